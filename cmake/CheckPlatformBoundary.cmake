@@ -1,0 +1,17 @@
+# Fails when a file of the engine proper includes SDL, an image codec or a
+# header of an operating-system service: those belong to platform/ alone.
+set(pattern "#[ \t]*include[ \t]*[<\"](SDL[^>\"]*|png\\.h|jpeglib\\.h|unistd\\.h|pthread\\.h|fcntl\\.h|dlfcn\\.h|windows\\.h|sys/[^>\"]*|linux/[^>\"]*|X11/[^>\"]*)[>\"]")
+set(bad "")
+foreach(dir core drawables text sound scenario screens)
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "${pattern}")
+    foreach(line ${lines})
+      file(RELATIVE_PATH rel ${ROOT} ${f})
+      string(APPEND bad "  ${rel}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "Engine code must reach the machine through platform/ only:\n${bad}")
+endif()

@@ -1,0 +1,79 @@
+// The backend: what differs between the real program (SDL2: a window, the
+// real clock, the keyboard and mouse, message boxes) and the headless runs of
+// the tests (a virtual clock, scripted input, recorded message boxes, frames
+// kept for read-back). The engine never sees a backend directly: it goes
+// through the Win32-, DirectInput- and Direct3D-shaped pieces of platform/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform_types.h"
+
+// One event of the window, already in the terms of the window procedure.
+enum class WindowEventType { Close, FocusGained, FocusLost, Exposed, CursorOverClient };
+
+struct WindowEvent {
+  WindowEventType type = WindowEventType::Close;
+};
+
+// The mouse as seen now: the pointer in client pixels (also when it is
+// outside the window), the buttons, and the wheel movement since the last
+// call in DirectInput units (one notch = 120, positive away from the user).
+struct MouseSnapshot {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool left = false;
+  bool right = false;
+  std::int32_t wheel = 0;
+};
+
+struct DesktopRect {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // --- clock ----------------------------------------------------------------
+  // Milliseconds since the program started.
+  virtual std::uint64_t NowMs() = 0;
+  virtual void SleepMs(std::uint32_t ms) = 0;
+
+  // --- window ---------------------------------------------------------------
+  virtual DesktopRect Desktop() = 0;
+  // Creates the hidden main window with the given caption and client size at
+  // (x, y) of the desktop; false when no window can be made.
+  virtual bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, int x, int y) = 0;
+  virtual void ShowMainWindow() = 0;
+  // Display mode 0: a captioned window centred on the desktop; 1: full screen
+  // (the 800x600 picture scaled to fit, black bars).
+  virtual bool SetDisplayMode(int mode) = 0;
+  // Takes the next pending window event; false when there is none.
+  virtual bool PollEvent(WindowEvent* event) = 0;
+  // Shows an 800x600 frame of 0xFFRRGGBB pixels (pitch in pixels).
+  virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
+  virtual void SetSystemCursorVisible(bool visible) = 0;
+  // Whether the graphics device can be made at all.
+  virtual bool GraphicsAvailable() = 0;
+
+  // --- input ------------------------------------------------------------------
+  // 256 bytes indexed by DirectInput key codes, bit 7 set while down. Only
+  // input given to our own window while it has focus counts.
+  virtual void ReadKeyboard(std::uint8_t keys[256]) = 0;
+  virtual MouseSnapshot ReadMouse() = 0;
+
+  // --- messages ---------------------------------------------------------------
+  // A modal box with an OK button; callable from any thread. Text and caption
+  // are UTF-8.
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption) = 0;
+};
+
+// The backend in use. The program installs the SDL one before anything else
+// runs; tests install a headless one.
+Backend& GetBackend();
+void SetBackend(Backend* backend);
+// The backend installed now, or null.
+Backend* InstalledBackend();

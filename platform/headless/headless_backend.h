@@ -1,0 +1,145 @@
+// The backend of the tests: no window, no devices, nothing real but memory.
+// A virtual millisecond clock, input scripted by the test between frames,
+// window events pushed by the test, message boxes recorded, and the last
+// presented frame kept for read-back.
+//
+// Constructing one installs it (SetBackend) and gives the window side a fresh
+// state (ResetWindowSystem); it also points the single-instance guard at a
+// name of its own, fresh for every backend, so that tests running side by
+// side never see each other as a second instance (a ForeignInstance of
+// InstanceGuardName() plays one). Destroying it installs the backend that
+// was there before. A typical test:
+//
+//   HeadlessBackend backend;
+//   backend.SetKey(DIK_RETURN, true);
+//   ...run a frame...
+//   EXPECT_EQ(backend.FramePixel(10, 10), 0xFF000000u);
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend();
+  ~HeadlessBackend() override;
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+  // --- clock ------------------------------------------------------------------
+  // Starts at 0. Sleeping on the thread that made the backend advances it;
+  // sleeping on any other thread waits 1 ms of real time and leaves it alone,
+  // so worker threads never move the frame schedule.
+  std::uint64_t NowMs() override { return now_.load(); }
+  void SleepMs(std::uint32_t ms) override;
+  void AdvanceMs(std::uint64_t ms) { now_.fetch_add(ms); }
+  // Virtual milliseconds slept so far on the owning thread.
+  std::uint64_t SleptMs() const { return slept_.load(); }
+
+  // --- input script -------------------------------------------------------------
+  // Keys by DirectInput code; they stay down until set up again.
+  void SetKey(std::uint8_t code, bool down);
+  void ReleaseAllKeys();
+  // The pointer in client pixels; it may lie outside the window.
+  void SetPointer(std::int32_t x, std::int32_t y);
+  void SetButtons(bool left, bool right);
+  // Wheel movement in DirectInput units (120 per notch, positive away from
+  // the user), reported by the next read.
+  void AddWheel(std::int32_t delta);
+
+  // --- window events --------------------------------------------------------------
+  void PushEvent(WindowEvent event);
+  void PushEvent(WindowEventType type) { PushEvent(WindowEvent{type}); }
+
+  // --- what the program did ---------------------------------------------------------
+  std::vector<MessageBoxRecord> MessageBoxes() const;
+  std::size_t MessageBoxCount() const;
+  void ClearMessageBoxes();
+
+  bool WindowCreated() const { return windowCreated_; }
+  bool WindowShown() const { return windowShown_; }
+  const std::string& WindowCaption() const { return caption_; }
+  int WindowWidth() const { return windowWidth_; }
+  int WindowHeight() const { return windowHeight_; }
+  int WindowX() const { return windowX_; }
+  int WindowY() const { return windowY_; }
+  // The display mode last set (0 before any) and how many times one was set.
+  int DisplayMode() const { return displayMode_; }
+  int DisplayModeChanges() const { return displayModeChanges_; }
+  bool SystemCursorVisible() const { return cursorVisible_; }
+
+  // Frames presented so far, and the last one (0xFFRRGGBB, tightly packed).
+  std::uint64_t PresentCount() const { return presentCount_; }
+  const std::vector<std::uint32_t>& LastFrame() const { return frame_; }
+  int FrameWidth() const { return frameWidth_; }
+  int FrameHeight() const { return frameHeight_; }
+  std::uint32_t FramePixel(int x, int y) const { return frame_.at(static_cast<std::size_t>(y * frameWidth_ + x)); }
+
+  // The single-instance guard's name while this backend is installed; a
+  // ForeignInstance of this name makes the program see a second instance.
+  const std::string& InstanceGuardName() const { return guardName_; }
+
+  // --- configuration ------------------------------------------------------------------
+  // false: the graphics device cannot be made.
+  void SetGraphicsAvailable(bool available) { graphicsAvailable_ = available; }
+  // false: CreateMainWindow fails.
+  void SetWindowAvailable(bool available) { windowAvailable_ = available; }
+  void SetDesktop(std::int32_t width, std::int32_t height) { desktop_ = DesktopRect{width, height}; }
+
+  // --- Backend ------------------------------------------------------------------------
+  DesktopRect Desktop() override { return desktop_; }
+  bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, int x, int y) override;
+  void ShowMainWindow() override { windowShown_ = true; }
+  bool SetDisplayMode(int mode) override;
+  bool PollEvent(WindowEvent* event) override;
+  void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
+  void SetSystemCursorVisible(bool visible) override { cursorVisible_ = visible; }
+  bool GraphicsAvailable() override { return graphicsAvailable_; }
+  void ReadKeyboard(std::uint8_t keys[256]) override;
+  MouseSnapshot ReadMouse() override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+
+ private:
+  Backend* previous_;
+  std::string guardName_;
+  std::thread::id owner_;
+  std::atomic<std::uint64_t> now_{0};
+  std::atomic<std::uint64_t> slept_{0};
+
+  mutable std::mutex mutex_;  // input, events and message boxes
+  std::uint8_t keys_[256] = {};
+  MouseSnapshot mouse_;
+  std::deque<WindowEvent> events_;
+  std::vector<MessageBoxRecord> messageBoxes_;
+
+  bool windowAvailable_ = true;
+  bool graphicsAvailable_ = true;
+  DesktopRect desktop_{1920, 1080};
+  bool windowCreated_ = false;
+  bool windowShown_ = false;
+  std::string caption_;
+  int windowWidth_ = 0;
+  int windowHeight_ = 0;
+  int windowX_ = 0;
+  int windowY_ = 0;
+  int displayMode_ = 0;
+  int displayModeChanges_ = 0;
+  bool cursorVisible_ = true;
+
+  std::uint64_t presentCount_ = 0;
+  std::vector<std::uint32_t> frame_;
+  int frameWidth_ = 0;
+  int frameHeight_ = 0;
+};

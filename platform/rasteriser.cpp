@@ -1,0 +1,798 @@
+// The rasterisation and rounding rules. Everything after a double-precision
+// set-up per triangle is integer arithmetic, so a frame is bit-identical on
+// every machine and on every path through this file.
+//
+// Coverage. Vertex positions are snapped to 1/256 pixel (round half up). The
+// centre of pixel (px, py) is the integer point (px, py). A pixel is covered
+// when its centre lies strictly inside the triangle, or exactly on a top edge
+// (horizontal, interior below) or a left edge (interior to the right): two
+// triangles sharing an edge never both draw a pixel on it and never both miss
+// it. Triangles counter-clockwise on screen (y down) and degenerate ones are
+// culled; every second triangle of a strip has its winding flipped first.
+// Coverage is clipped to the 800x600 target. A triangle with a vertex that is
+// not finite or lies beyond 2^21 pixels from the origin is dropped.
+//
+// Attributes. Per triangle, u*W and v*H (in 1/65536 texel) and the four diffuse
+// channels (in 1/65536 of a level) are affine in the pixel position:
+// A + Bx*px + By*py, with integer coefficients rounded once from the plane
+// through the three snapped vertices. Every path evaluates these exactly in
+// 64-bit integers. A diffuse channel is (C + 2^15) >> 16, clamped to 0..255.
+//
+// Sampling (level 0 only). POINT reads texel (floor(u*W), floor(v*H)). LINEAR
+// reads the four texels around (u*W - 0.5, v*H - 0.5) with weights on a 1/256
+// grid (fractions truncated to 8 bits), lerping along v (each column) and then
+// along u, each lerp rounded half up to 8 bits:
+// lerp(a, b, f) = (a*(256 - f) + b*f + 128) >> 8.
+// A quad with -0.5 edges mapped 1:1 puts every pixel centre on a texel centre,
+// so the weights are 0 and POINT, LINEAR, WRAP and CLAMP read the same texel.
+// U wraps or clamps, V wraps. No texture reads as opaque white.
+//
+// Combining and blending work on 8-bit channels, with x (*) y = x*y/255 rounded
+// to nearest:
+//   colour = texel.rgb (*) diffuse.rgb
+//   alpha  = texel.a (*) diffuse.a (MODULATE) or texel.a (SELECTARG1)
+//   write: dst = colour
+//   over:  dst = round((colour*alpha + dst*(255 - alpha)) / 255)
+//   add:   dst = min(255, dst + colour (*) alpha)
+// The target's alpha is always 255.
+#include "platform/rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace raster {
+namespace {
+
+using u32 = std::uint32_t;
+using i64 = std::int64_t;
+
+bool fastPaths = true;
+
+// The per-pixel helpers below must inline into every span loop.
+#define LUMO_PIXEL [[gnu::always_inline]] inline
+
+constexpr int kSubBits = 8;
+constexpr i64 kSub = i64{1} << kSubBits;
+constexpr double kMaxCoord = 2097152.0;     // 2^21 pixels
+constexpr double kMaxCoefficient = 2.8e14;  // about 2^48: keeps A + Bx*px + By*py inside int64
+constexpr i64 kUnit = 65536;                // attribute units per texel or colour level
+constexpr i64 kHalf = 32768;
+
+inline i64 FloorDiv(i64 a, i64 b) {  // b > 0
+  i64 q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return q;
+}
+inline i64 CeilDiv(i64 a, i64 b) { return -FloorDiv(-a, b); }
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255.
+LUMO_PIXEL u32 Div255(u32 x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+LUMO_PIXEL u32 Mul255(u32 a, u32 b) { return Div255(a * b); }
+
+// Two 8-bit channels at a time in the 16-bit lanes of 0x00XX00YY.
+LUMO_PIXEL u32 Div255Lanes(u32 x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+LUMO_PIXEL u32 BlendOver(u32 src, u32 dst, u32 a) {
+  const u32 ia = 255 - a;
+  const u32 rb = Div255Lanes((src & 0x00FF00FFu) * a + (dst & 0x00FF00FFu) * ia);
+  const u32 g = Div255(((src >> 8) & 0xFFu) * a + ((dst >> 8) & 0xFFu) * ia);
+  return 0xFF000000u | rb | (g << 8);
+}
+
+LUMO_PIXEL u32 BlendAdd(u32 src, u32 dst, u32 a) {
+  u32 rb = (dst & 0x00FF00FFu) + Div255Lanes((src & 0x00FF00FFu) * a);
+  const u32 carry = rb & 0x01000100u;
+  rb = (rb | (carry - (carry >> 8))) & 0x00FF00FFu;
+  u32 g = ((dst >> 8) & 0xFFu) + Mul255((src >> 8) & 0xFFu, a);
+  if (g > 255) g = 255;
+  return 0xFF000000u | rb | (g << 8);
+}
+
+template <BlendMode B>
+LUMO_PIXEL void Store(u32& dst, u32 colour, u32 a) {
+  if constexpr (B == BlendMode::Write) {
+    dst = 0xFF000000u | colour;
+  } else if constexpr (B == BlendMode::Over) {
+    if (a == 255) {
+      dst = 0xFF000000u | colour;
+    } else if (a != 0) {
+      dst = BlendOver(colour, dst, a);
+    }
+  } else {
+    if (a != 0) dst = BlendAdd(colour, dst, a);
+  }
+}
+
+// texel.rgb (*) diffuse.rgb, alpha byte zero.
+LUMO_PIXEL u32 ModulateRgb(u32 t, u32 d) {
+  return (Mul255((t >> 16) & 0xFFu, (d >> 16) & 0xFFu) << 16) | (Mul255((t >> 8) & 0xFFu, (d >> 8) & 0xFFu) << 8) |
+         Mul255(t & 0xFFu, d & 0xFFu);
+}
+
+LUMO_PIXEL u32 Lerp(u32 c0, u32 c1, u32 f) {
+  const u32 g = 256 - f;
+  const u32 rb = ((((c0 & 0x00FF00FFu) * g + (c1 & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu);
+  const u32 ag = ((((c0 >> 8) & 0x00FF00FFu) * g + ((c1 >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u);
+  return rb | ag;
+}
+
+// Four 8-bit channels in the 16-bit lanes of a 64-bit word, B, R, G, A from
+// the lowest lane up, so that a lerp or a product by one factor handles a
+// whole texel at once with the same results as the channel-by-channel
+// arithmetic above. Alpha sits in the top lane: x >> 48.
+using u64 = std::uint64_t;
+constexpr u64 kLanes = 0x00FF00FF00FF00FFull;
+constexpr u64 kColourLanes = 0x0000FFFFFFFFFFFFull;  // B, R, G; alpha lane clear
+
+LUMO_PIXEL u64 Spread(u32 c) { return (c | (static_cast<u64>(c) << 24)) & kLanes; }
+LUMO_PIXEL u64 SpreadRgb(u32 c) { return (c | (static_cast<u64>(c) << 24)) & 0x000000FF00FF00FFull; }
+// Lanes must hold 0..255.
+LUMO_PIXEL u32 Pack(u64 x) { return static_cast<u32>(x) | static_cast<u32>(x >> 24); }
+LUMO_PIXEL u64 LerpLanes(u64 c0, u64 c1, u32 f) {
+  return ((c0 * (256 - f) + c1 * f + 0x0080008000800080ull) >> 8) & kLanes;
+}
+LUMO_PIXEL u64 Div255Lanes64(u64 x) {
+  x += 0x0080008000800080ull;
+  return ((x + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
+
+struct Texture {
+  const u32* texels = nullptr;
+  int width = 0;
+  int height = 0;
+  bool clampU = false;
+  bool powerU = false;
+  bool powerV = false;
+
+  int WrapU(i64 i) const {
+    if (clampU) return static_cast<int>(std::clamp<i64>(i, 0, width - 1));
+    if (powerU) return static_cast<int>(i & (width - 1));
+    i64 m = i % width;
+    return static_cast<int>(m < 0 ? m + width : m);
+  }
+  int WrapV(i64 j) const {
+    if (powerV) return static_cast<int>(j & (height - 1));
+    i64 m = j % height;
+    return static_cast<int>(m < 0 ? m + height : m);
+  }
+  u32 Point(i64 s, i64 t) const { return texels[WrapV(t >> 16) * width + WrapU(s >> 16)]; }
+  u32 Linear(i64 s, i64 t) const {
+    s -= kHalf;
+    t -= kHalf;
+    const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
+    const u32 fy = static_cast<u32>(t >> 8) & 0xFFu;
+    const int x0 = WrapU(s >> 16);
+    const int x1 = WrapU((s >> 16) + 1);
+    const u32* r0 = texels + WrapV(t >> 16) * width;
+    const u32* r1 = texels + WrapV((t >> 16) + 1) * width;
+    return Lerp(Lerp(r0[x0], r1[x0], fy), Lerp(r0[x1], r1[x1], fy), fx);
+  }
+};
+
+struct Plane {
+  i64 a = 0;
+  i64 bx = 0;
+  i64 by = 0;
+  i64 At(i64 x, i64 y) const { return a + bx * x + by * y; }
+  bool operator==(const Plane&) const = default;
+};
+
+struct Edge {
+  i64 stepX = 0;
+  i64 stepY = 0;
+  i64 c = 0;  // with the fill-rule bias: covered when c + stepY*py + stepX*px >= 0
+};
+
+struct Vertex {
+  float x, y;
+  u32 diffuse;
+  float u, v;
+};
+
+struct Setup {
+  Edge edges[3];
+  int x0, x1, y0, y1;  // clipped pixel bounds, inclusive
+  Plane s, t;
+  Plane colour[4];  // b, g, r, a
+  bool colourFlatX = false;
+};
+
+struct Context {
+  u32* target;
+  const Texture* texture;  // null: untextured
+  bool alphaSelect;
+};
+
+bool Snap(float f, i64* out) {
+  const double d = f;
+  if (!(d >= -kMaxCoord && d <= kMaxCoord)) return false;
+  *out = static_cast<i64>(std::floor(d * static_cast<double>(kSub) + 0.5));
+  return true;
+}
+
+i64 RoundCoefficient(double v) {
+  if (!(v == v)) return 0;
+  v = std::clamp(v, -kMaxCoefficient, kMaxCoefficient);
+  return static_cast<i64>(std::floor(v + 0.5));
+}
+
+bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st) {
+  const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
+  const i64 dx2 = X[2] - X[0], dy2 = Y[2] - Y[0];
+  const i64 area = dx1 * dy2 - dx2 * dy1;
+  if (area <= 0) return false;
+
+  const i64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  const i64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  st->x0 = static_cast<int>(std::max<i64>(0, CeilDiv(minX, kSub)));
+  st->x1 = static_cast<int>(std::min<i64>(kTargetWidth - 1, FloorDiv(maxX, kSub)));
+  st->y0 = static_cast<int>(std::max<i64>(0, CeilDiv(minY, kSub)));
+  st->y1 = static_cast<int>(std::min<i64>(kTargetHeight - 1, FloorDiv(maxY, kSub)));
+  if (st->x0 > st->x1 || st->y0 > st->y1) return false;
+
+  for (int k = 0; k < 3; ++k) {
+    const int n = (k + 1) % 3;
+    const i64 dx = X[n] - X[k], dy = Y[n] - Y[k];
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    st->edges[k].stepX = -dy * kSub;
+    st->edges[k].stepY = dx * kSub;
+    st->edges[k].c = dy * X[k] - dx * Y[k] - (topLeft ? 0 : 1);
+  }
+
+  const double fdx1 = static_cast<double>(dx1), fdy1 = static_cast<double>(dy1);
+  const double fdx2 = static_cast<double>(dx2), fdy2 = static_cast<double>(dy2);
+  const double farea = static_cast<double>(area);
+  const double x0 = static_cast<double>(X[0]), y0 = static_cast<double>(Y[0]);
+  auto plane = [&](double a0, double a1, double a2) {
+    const double d1 = a1 - a0, d2 = a2 - a0;
+    const double gx = (d1 * fdy2 - d2 * fdy1) / farea;  // per 1/256 pixel
+    const double gy = (fdx1 * d2 - fdx2 * d1) / farea;
+    Plane p;
+    p.a = RoundCoefficient(a0 - gx * x0 - gy * y0);
+    p.bx = RoundCoefficient(gx * static_cast<double>(kSub));
+    p.by = RoundCoefficient(gy * static_cast<double>(kSub));
+    return p;
+  };
+  auto finite = [](double d) { return std::isfinite(d) ? d : 0.0; };
+
+  if (texture != nullptr) {
+    const double w = static_cast<double>(texture->width) * kUnit;
+    const double h = static_cast<double>(texture->height) * kUnit;
+    st->s = plane(finite(v[0]->u * w), finite(v[1]->u * w), finite(v[2]->u * w));
+    st->t = plane(finite(v[0]->v * h), finite(v[1]->v * h), finite(v[2]->v * h));
+  } else {
+    st->s = Plane{};
+    st->t = Plane{};
+  }
+  st->colourFlatX = true;
+  for (int c = 0; c < 4; ++c) {
+    const int shift = 8 * c;
+    auto level = [&](int k) { return static_cast<double>((v[k]->diffuse >> shift) & 0xFFu) * kUnit; };
+    st->colour[c] = plane(level(0), level(1), level(2));
+    st->colourFlatX = st->colourFlatX && st->colour[c].bx == 0;
+  }
+  return true;
+}
+
+// The span [*xa, *xb] of row py covered by the triangle; false when empty.
+bool RowSpan(const Setup& st, int py, int* xa, int* xb) {
+  i64 lo = st.x0, hi = st.x1;
+  for (const Edge& e : st.edges) {
+    const i64 k = e.c + e.stepY * py;
+    if (e.stepX > 0) {
+      lo = std::max(lo, CeilDiv(-k, e.stepX));
+    } else if (e.stepX < 0) {
+      hi = std::min(hi, FloorDiv(k, -e.stepX));
+    } else if (k < 0) {
+      return false;
+    }
+  }
+  if (lo > hi) return false;
+  *xa = static_cast<int>(lo);
+  *xb = static_cast<int>(hi);
+  return true;
+}
+
+LUMO_PIXEL u32 Channel(i64 c) { return static_cast<u32>(std::clamp<i64>((c + kHalf) >> 16, 0, 255)); }
+
+LUMO_PIXEL u32 Diffuse(const i64 c[4]) {
+  return (Channel(c[3]) << 24) | (Channel(c[2]) << 16) | (Channel(c[1]) << 8) | Channel(c[0]);
+}
+
+inline u32 DiffuseAt(const Setup& st, int x, int y) {
+  i64 c[4];
+  for (int k = 0; k < 4; ++k) c[k] = st.colour[k].At(x, y);
+  return Diffuse(c);
+}
+
+using SpanFn = void (*)(const Context&, const Setup&, int py, int xa, int xb);
+
+// --- the general path: every attribute stepped per pixel -------------------
+
+template <BlendMode B, bool Linear>
+void ShadeGeneral(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  u32* row = cx.target + py * kTargetWidth;
+  i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
+  i64 c[4];
+  for (int k = 0; k < 4; ++k) c[k] = st.colour[k].At(xa, py);
+  const Texture* tex = cx.texture;
+  for (int x = xa; x <= xb; ++x) {
+    u32 texel = 0xFFFFFFFFu;
+    if (tex != nullptr) texel = Linear ? tex->Linear(s, t) : tex->Point(s, t);
+    const u32 d = Diffuse(c);
+    const u32 a = cx.alphaSelect ? texel >> 24 : Mul255(texel >> 24, d >> 24);
+    Store<B>(row[x], ModulateRgb(texel, d), a);
+    s += st.s.bx;
+    t += st.t.bx;
+    for (int k = 0; k < 4; ++k) c[k] += st.colour[k].bx;
+  }
+}
+
+// --- specialised spans: colour constant along the row ----------------------
+
+enum class Tint { White, AlphaOnly, Full };
+
+inline Tint TintOf(u32 d) {
+  if (d == 0xFFFFFFFFu) return Tint::White;
+  if ((d & 0x00FFFFFFu) == 0x00FFFFFFu) return Tint::AlphaOnly;
+  return Tint::Full;
+}
+
+template <BlendMode B, Tint T>
+LUMO_PIXEL void StoreTinted(u32& dst, u32 texel, u32 d, bool alphaSelect) {
+  u32 a;
+  if constexpr (B == BlendMode::Write) {
+    a = 255;
+  } else if constexpr (T == Tint::White) {
+    a = texel >> 24;
+  } else {
+    a = alphaSelect ? texel >> 24 : Mul255(texel >> 24, d >> 24);
+  }
+  const u32 colour = (T == Tint::Full) ? ModulateRgb(texel, d) : (texel & 0x00FFFFFFu);
+  Store<B>(dst, colour, a);
+}
+
+struct ColumnPair {
+  u64 base;
+  u64 diff;
+};
+
+// texel.a -> blend alpha for additive spans of one diffuse colour: texel.a
+// itself (white, SELECTARG1) or texel.a (*) diffuse.a from a table kept for
+// the last diffuse alpha seen.
+template <BlendMode B, Tint T>
+class AlphaScale {
+ public:
+  static constexpr bool kUsed = B == BlendMode::Add && T == Tint::AlphaOnly;
+  static constexpr bool kAdditive = B == BlendMode::Add && T != Tint::Full;
+  AlphaScale(u32 d, bool alphaSelect) {
+    if constexpr (kUsed) {
+      const u32 da = alphaSelect ? 256 : d >> 24;
+      if (da != cached_) {
+        for (u32 ta = 0; ta < 256; ++ta) table_[ta] = static_cast<std::uint8_t>(da == 256 ? ta : Mul255(ta, da));
+        cached_ = da;
+      }
+    }
+  }
+  LUMO_PIXEL u32 operator()(u32 ta) const {
+    if constexpr (kUsed) {
+      return table_[ta];
+    } else {
+      return ta;
+    }
+  }
+
+ private:
+  static inline thread_local std::uint8_t table_[256];
+  static inline thread_local u32 cached_ = 0xFFFFFFFFu;
+};
+
+// colour (*) alpha of a spread texel in its B, R, G lanes, alpha lane clear.
+template <BlendMode B, Tint T>
+LUMO_PIXEL u64 AddedLanes(u64 texel, const AlphaScale<B, T>& scale) {
+  return Div255Lanes64((texel & kColourLanes) * scale(static_cast<u32>(texel >> 48)));
+}
+
+// Bytewise min(255, x + y) on eight bytes: the low seven bits of each byte
+// add without crossing into the next, the top bit and the carry out follow
+// from the top bits and that sum.
+LUMO_PIXEL u64 AddSaturated(u64 x, u64 y) {
+  constexpr u64 kLow = 0x7F7F7F7F7F7F7F7Full, kTop = 0x8080808080808080ull;
+  const u64 low = (x & kLow) + (y & kLow);
+  const u64 carry = ((x & y) | (low & (x | y))) & kTop;
+  return (low ^ ((x ^ y) & kTop)) | (carry - (carry >> 7)) | carry;
+}
+
+// Store of a spread texel; additive blending stays in lanes throughout.
+template <BlendMode B, Tint T>
+LUMO_PIXEL void StoreSpread(u32& dst, u64 texel, u32 d, bool alphaSelect, const AlphaScale<B, T>& scale) {
+  if constexpr (B == BlendMode::Add && T != Tint::Full) {
+    const u32 a = scale(static_cast<u32>(texel >> 48));
+    if (a == 0) return;
+    u64 sum = SpreadRgb(dst) + Div255Lanes64((texel & kColourLanes) * a);
+    const u64 carry = sum & 0x0000010001000100ull;
+    sum = (sum | (carry - (carry >> 8))) & kLanes;
+    dst = 0xFF000000u | Pack(sum);
+  } else {
+    StoreTinted<B, T>(dst, Pack(texel), d, alphaSelect);
+  }
+}
+
+// Hints the cache to fetch the texels `bytes` after `p`: the streams of
+// full-screen pictures come from memory faster than the hardware alone
+// fetches them. Never dereferenced, so it may point past the texture.
+LUMO_PIXEL void Prefetch(const u32* p, std::uintptr_t bytes) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes));
+}
+
+// Texels copied one to one from a row of the texture, no wrapping inside;
+// `ahead` is the texture's row size in bytes: the next row of pixels reads
+// the texels below.
+template <BlendMode B, Tint T>
+void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
+  int k = 0;
+  if constexpr (B == BlendMode::Over && T == Tint::White) {
+    // Pictures are mostly fully transparent or fully opaque: groups of four
+    // such texels are skipped or copied whole.
+    for (; k + 4 <= n; k += 4) {
+      Prefetch(src + k, ahead);
+      const u32 t0 = src[k], t1 = src[k + 1], t2 = src[k + 2], t3 = src[k + 3];
+      if (((t0 | t1 | t2 | t3) >> 24) == 0) continue;
+      if ((t0 & t1 & t2 & t3) >= 0xFF000000u) {
+        std::memcpy(dst + k, src + k, 16);
+        continue;
+      }
+      StoreTinted<B, T>(dst[k], t0, d, alphaSelect);
+      StoreTinted<B, T>(dst[k + 1], t1, d, alphaSelect);
+      StoreTinted<B, T>(dst[k + 2], t2, d, alphaSelect);
+      StoreTinted<B, T>(dst[k + 3], t3, d, alphaSelect);
+    }
+  }
+  if constexpr (B == BlendMode::Over && T == Tint::AlphaOnly) {
+    // A fading picture: opaque texels all blend with the quad's alpha, two
+    // pixels per step in the lanes of one word (as in ShadeFill).
+    const u32 a = d >> 24, ia = 255 - a;
+    if (!alphaSelect && a != 0) {
+      for (; k + 2 <= n; k += 2) {
+        Prefetch(src + k, ahead);
+        u64 s2, d2;
+        std::memcpy(&s2, src + k, 8);
+        if ((s2 & 0xFF000000FF000000ull) != 0xFF000000FF000000ull) {
+          StoreTinted<B, T>(dst[k], src[k], d, alphaSelect);
+          StoreTinted<B, T>(dst[k + 1], src[k + 1], d, alphaSelect);
+          continue;
+        }
+        std::memcpy(&d2, dst + k, 8);
+        const u64 rb = Div255Lanes64((s2 & kLanes) * a + (d2 & kLanes) * ia);
+        const u64 g = Div255Lanes64(((s2 >> 8) & 0x000000FF000000FFull) * a + ((d2 >> 8) & 0x000000FF000000FFull) * ia);
+        d2 = 0xFF000000FF000000ull | rb | (g << 8);
+        std::memcpy(dst + k, &d2, 8);
+      }
+    }
+  }
+  for (; k < n; ++k) StoreTinted<B, T>(dst[k], src[k], d, alphaSelect);
+}
+
+template <BlendMode B>
+void Blit(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
+  switch (TintOf(d)) {
+    case Tint::White: BlitRun<B, Tint::White>(dst, src, n, d, alphaSelect, ahead); break;
+    case Tint::AlphaOnly: BlitRun<B, Tint::AlphaOnly>(dst, src, n, d, alphaSelect, ahead); break;
+    case Tint::Full: BlitRun<B, Tint::Full>(dst, src, n, d, alphaSelect, ahead); break;
+  }
+}
+
+enum class AddressU { WrapPower, Clamp, WrapAny };
+
+template <AddressU A>
+LUMO_PIXEL int WrapUAs(const Texture& tex, i64 i) {
+  if constexpr (A == AddressU::Clamp) {
+    return static_cast<int>(std::clamp<i64>(i, 0, tex.width - 1));
+  } else if constexpr (A == AddressU::WrapPower) {
+    return static_cast<int>(i & (tex.width - 1));
+  } else {
+    const i64 m = i % tex.width;
+    return static_cast<int>(m < 0 ? m + tex.width : m);
+  }
+}
+
+// Texels along the row with t constant: u stepped per pixel. With LINEAR the
+// columns the span reads are blended along v once, into a row of their own,
+// when there are not many more of them than pixels.
+template <BlendMode B, bool Linear, Tint T, AddressU A>
+void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u32 d) {
+  const Texture& tex = *cx.texture;
+  if constexpr (Linear) {
+    const i64 tt = t - kHalf;
+    const u32 fy = static_cast<u32>(tt >> 8) & 0xFFu;
+    const u32* r0 = tex.texels + tex.WrapV(tt >> 16) * tex.width;
+    const u32* r1 = tex.texels + tex.WrapV((tt >> 16) + 1) * tex.width;
+    s -= kHalf;
+    const int n = xb - xa + 1;
+    const i64 first = s >> 16, last = (s + ds * (n - 1)) >> 16;
+    const i64 lo = std::min(first, last), hi = std::max(first, last) + 1;
+    if (hi - lo + 1 <= n + 2) {
+      // Column i - lo holds the v-blended texel of column i in the form
+      // lerp(c_i, c_i+1, f) = (base + diff * f) >> 8: base = c_i * 256 + 128
+      // and diff = c_i+1 - c_i per lane. A lane of diff may be negative, but
+      // every lane of the sum lies in 0..65535, so the 64-bit arithmetic
+      // modulo 2^64 yields exactly the lanes of LerpLanes.
+      thread_local ColumnPair columns[kTargetWidth + 2];
+      const auto pair = [](u64 c0, u64 c1) { return ColumnPair{(c0 << 8) + 0x0080008000800080ull, c1 - c0}; };
+      const int count = static_cast<int>(hi - lo);
+      if (lo >= 0 && hi < tex.width) {
+        // No addressing inside the texture.
+        const u32* p0 = r0 + lo;
+        const u32* p1 = r1 + lo;
+        u64 previous = LerpLanes(Spread(p0[0]), Spread(p1[0]), fy);
+        // The next row of pixels mostly reads the texture row below r1.
+        const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+        for (int k = 0; k < count; ++k) {
+          if ((k & 15) == 0) Prefetch(p1 + k, below);
+          const u64 next = LerpLanes(Spread(p0[k + 1]), Spread(p1[k + 1]), fy);
+          columns[k] = pair(previous, next);
+          previous = next;
+        }
+      } else {
+        const auto blended = [&](i64 i) {
+          const int c = WrapUAs<A>(tex, i);
+          return LerpLanes(Spread(r0[c]), Spread(r1[c]), fy);
+        };
+        u64 previous = blended(lo);
+        for (int k = 0; k < count; ++k) {
+          const u64 next = blended(lo + k + 1);
+          columns[k] = pair(previous, next);
+          previous = next;
+        }
+      }
+      const ColumnPair* base = columns - lo;
+      const AlphaScale<B, T> scale(d, cx.alphaSelect);
+      u32* dst = row + xa;
+      u32* const end = row + xb + 1;
+      const auto sample = [&](i64 at) {
+        const ColumnPair& c = base[at >> 16];
+        return ((c.base + c.diff * ((static_cast<u32>(at) >> 8) & 0xFFu)) >> 8) & kLanes;
+      };
+      if constexpr (AlphaScale<B, T>::kAdditive) {
+        // Two pixels per step: their additions, packed, saturate together.
+        for (; end - dst >= 2; dst += 2, s += 2 * ds) {
+          const u64 q = Pack(AddedLanes(sample(s), scale)) |
+                        (static_cast<u64>(Pack(AddedLanes(sample(s + ds), scale))) << 32);
+          u64 p;
+          std::memcpy(&p, dst, 8);
+          p = AddSaturated(p, q);
+          std::memcpy(dst, &p, 8);
+        }
+      }
+      for (; dst != end; ++dst, s += ds) StoreSpread<B, T>(*dst, sample(s), d, cx.alphaSelect, scale);
+      return;
+    }
+    for (int x = xa; x <= xb; ++x, s += ds) {
+      const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
+      const int x0 = WrapUAs<A>(tex, s >> 16);
+      const int x1 = WrapUAs<A>(tex, (s >> 16) + 1);
+      StoreTinted<B, T>(row[x], Lerp(Lerp(r0[x0], r1[x0], fy), Lerp(r0[x1], r1[x1], fy), fx), d, cx.alphaSelect);
+    }
+  } else {
+    const u32* r = tex.texels + tex.WrapV(t >> 16) * tex.width;
+    for (int x = xa; x <= xb; ++x, s += ds) StoreTinted<B, T>(row[x], r[WrapUAs<A>(tex, s >> 16)], d, cx.alphaSelect);
+  }
+}
+
+template <BlendMode B, bool Linear, Tint T>
+void RowRunFor(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u32 d) {
+  const Texture& tex = *cx.texture;
+  if (tex.clampU) {
+    RowRun<B, Linear, T, AddressU::Clamp>(cx, row, xa, xb, s, ds, t, d);
+  } else if (tex.powerU) {
+    RowRun<B, Linear, T, AddressU::WrapPower>(cx, row, xa, xb, s, ds, t, d);
+  } else {
+    RowRun<B, Linear, T, AddressU::WrapAny>(cx, row, xa, xb, s, ds, t, d);
+  }
+}
+
+template <BlendMode B, bool Linear>
+void ShadeRow(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  u32* row = cx.target + py * kTargetWidth;
+  const i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
+  const u32 d = DiffuseAt(st, xa, py);
+  switch (TintOf(d)) {
+    case Tint::White: RowRunFor<B, Linear, Tint::White>(cx, row, xa, xb, s, st.s.bx, t, d); break;
+    case Tint::AlphaOnly: RowRunFor<B, Linear, Tint::AlphaOnly>(cx, row, xa, xb, s, st.s.bx, t, d); break;
+    case Tint::Full: RowRunFor<B, Linear, Tint::Full>(cx, row, xa, xb, s, st.s.bx, t, d); break;
+  }
+}
+
+// One texel per pixel (u steps by exactly one texel, v constant). With LINEAR
+// the sample must sit on texel centres so that the weights vanish.
+template <BlendMode B, bool Linear>
+void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  const Texture& tex = *cx.texture;
+  const i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
+  if (Linear && (((s - kHalf) & 0xFF00) != 0 || ((t - kHalf) & 0xFF00) != 0)) {
+    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    return;
+  }
+  i64 i = s >> 16;
+  int n = xb - xa + 1;
+  if (tex.clampU && (i < 0 || i + n > tex.width)) {
+    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    return;
+  }
+  const u32* src = tex.texels + tex.WrapV(t >> 16) * tex.width;
+  const u32 d = DiffuseAt(st, xa, py);
+  u32* dst = cx.target + py * kTargetWidth + xa;
+  while (n > 0) {
+    const int start = tex.WrapU(i);
+    const int run = std::min(n, tex.width - start);
+    Blit<B>(dst, src + start, run, d, cx.alphaSelect, 4 * static_cast<std::uintptr_t>(tex.width));
+    dst += run;
+    i += run;
+    n -= run;
+  }
+}
+
+// No texture: one colour along the row.
+template <BlendMode B>
+void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  u32* row = cx.target + py * kTargetWidth;
+  const u32 d = DiffuseAt(st, xa, py);
+  const u32 a = cx.alphaSelect ? 255 : d >> 24;
+  const u32 colour = d & 0x00FFFFFFu;
+  if (B == BlendMode::Write || (B == BlendMode::Over && a == 255)) {
+    std::fill(row + xa, row + xb + 1, 0xFF000000u | colour);
+    return;
+  }
+  if (a == 0) return;
+  if constexpr (B == BlendMode::Over) {
+    // The source terms of the blend are the same for every pixel.
+    const u32 ia = 255 - a;
+    const u32 srb = (colour & 0x00FF00FFu) * a;
+    const u32 sg = ((colour >> 8) & 0xFFu) * a;
+    // Two pixels per step: their blue/red and green/alpha channels fill the
+    // four lanes of one word each.
+    const u64 srb2 = (static_cast<u64>(srb) << 32) | srb;
+    const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
+    int x = xa;
+    for (; x + 1 <= xb; x += 2) {
+      u64 p;
+      std::memcpy(&p, row + x, 8);
+      const u64 rb = Div255Lanes64(srb2 + (p & kLanes) * ia);
+      const u64 g = Div255Lanes64(sg2 + ((p >> 8) & 0x000000FF000000FFull) * ia);
+      p = 0xFF000000FF000000ull | rb | (g << 8);
+      std::memcpy(row + x, &p, 8);
+    }
+    for (; x <= xb; ++x) {
+      const u32 p = row[x];
+      const u32 rb = Div255Lanes(srb + (p & 0x00FF00FFu) * ia);
+      const u32 g = Div255(sg + ((p >> 8) & 0xFFu) * ia);
+      row[x] = 0xFF000000u | rb | (g << 8);
+    }
+  } else {
+    for (int x = xa; x <= xb; ++x) row[x] = BlendAdd(colour, row[x], a);
+  }
+}
+
+template <BlendMode B>
+SpanFn ChooseFor(const Context& cx, const Setup& st, bool linear) {
+  if (!fastPaths || !st.colourFlatX) return linear ? &ShadeGeneral<B, true> : &ShadeGeneral<B, false>;
+  if (cx.texture == nullptr) return &ShadeFill<B>;
+  if (st.t.bx == 0 && st.s.bx == kUnit) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
+  if (st.t.bx == 0) return linear ? &ShadeRow<B, true> : &ShadeRow<B, false>;
+  return linear ? &ShadeGeneral<B, true> : &ShadeGeneral<B, false>;
+}
+
+SpanFn Choose(const Context& cx, const Setup& st, const Pipeline& p) {
+  switch (p.blend) {
+    case BlendMode::Write: return ChooseFor<BlendMode::Write>(cx, st, p.linear);
+    case BlendMode::Over: return ChooseFor<BlendMode::Over>(cx, st, p.linear);
+    case BlendMode::Add: return ChooseFor<BlendMode::Add>(cx, st, p.linear);
+  }
+  return nullptr;
+}
+
+Vertex ReadVertex(const unsigned char* base, int index, int stride) {
+  const unsigned char* p = base + static_cast<std::ptrdiff_t>(index) * stride;
+  Vertex v;
+  std::memcpy(&v.x, p + 0, 4);
+  std::memcpy(&v.y, p + 4, 4);
+  std::memcpy(&v.diffuse, p + 16, 4);
+  std::memcpy(&v.u, p + 20, 4);
+  std::memcpy(&v.v, p + 24, 4);
+  return v;
+}
+
+void DrawTriangle(const Context& cx, const Pipeline& p, const Vertex* v[3]) {
+  i64 X[3], Y[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!Snap(v[k]->x, &X[k]) || !Snap(v[k]->y, &Y[k])) return;
+  }
+  Setup st;
+  if (!SetUp(v, X, Y, cx.texture, &st)) return;
+  const SpanFn fn = Choose(cx, st, p);
+  for (int py = st.y0; py <= st.y1; ++py) {
+    int xa, xb;
+    if (RowSpan(st, py, &xa, &xb)) fn(cx, st, py, xa, xb);
+  }
+}
+
+// A strip TL, TR, BL, BR forming an axis-aligned rectangle whose two
+// triangles carry identical attribute planes: the two triangles together cover
+// exactly the pixels with centres in [left, right) x [top, bottom), each once,
+// with the same attributes, so the rectangle is drawn row by row. False when
+// the quad does not qualify; the caller then draws the triangles.
+bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4]) {
+  i64 X[4], Y[4];
+  for (int k = 0; k < 4; ++k) {
+    if (!Snap(q[k].x, &X[k]) || !Snap(q[k].y, &Y[k])) return false;
+  }
+  if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[1] <= X[0] || Y[2] <= Y[0]) return false;
+  const Vertex* t0[3] = {&q[0], &q[1], &q[2]};
+  const Vertex* t1[3] = {&q[2], &q[1], &q[3]};
+  const i64 X0[3] = {X[0], X[1], X[2]}, Y0[3] = {Y[0], Y[1], Y[2]};
+  const i64 X1[3] = {X[2], X[1], X[3]}, Y1[3] = {Y[2], Y[1], Y[3]};
+  Setup a, b;
+  if (!SetUp(t0, X0, Y0, cx.texture, &a) || !SetUp(t1, X1, Y1, cx.texture, &b)) return false;
+  if (!(a.s == b.s) || !(a.t == b.t)) return false;
+  for (int k = 0; k < 4; ++k) {
+    if (!(a.colour[k] == b.colour[k])) return false;
+  }
+  const int xa = static_cast<int>(std::max<i64>(0, CeilDiv(X[0], kSub)));
+  const int xb = static_cast<int>(std::min<i64>(kTargetWidth - 1, CeilDiv(X[1], kSub) - 1));
+  const int ya = static_cast<int>(std::max<i64>(0, CeilDiv(Y[0], kSub)));
+  const int yb = static_cast<int>(std::min<i64>(kTargetHeight - 1, CeilDiv(Y[2], kSub) - 1));
+  if (xa > xb) return true;
+  const SpanFn fn = Choose(cx, a, p);
+  for (int py = ya; py <= yb; ++py) fn(cx, a, py, xa, xb);
+  return true;
+}
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vertices, int triangles, int stride) {
+  if (triangles <= 0 || vertices == nullptr) return;
+  Texture texture;
+  const bool textured = pipeline.texels != nullptr && pipeline.width > 0 && pipeline.height > 0;
+  if (textured) {
+    texture.texels = pipeline.texels;
+    texture.width = pipeline.width;
+    texture.height = pipeline.height;
+    texture.clampU = pipeline.clampU;
+    texture.powerU = IsPowerOfTwo(pipeline.width);
+    texture.powerV = IsPowerOfTwo(pipeline.height);
+  }
+  const Context cx{target, textured ? &texture : nullptr, pipeline.alphaSelect};
+  const auto* base = static_cast<const unsigned char*>(vertices);
+
+  if (fastPaths && triangles == 2) {
+    const Vertex q[4] = {ReadVertex(base, 0, stride), ReadVertex(base, 1, stride), ReadVertex(base, 2, stride),
+                         ReadVertex(base, 3, stride)};
+    if (DrawRectangle(cx, pipeline, q)) return;
+  }
+  for (int i = 0; i < triangles; ++i) {
+    Vertex a = ReadVertex(base, i, stride), b = ReadVertex(base, i + 1, stride);
+    const Vertex c = ReadVertex(base, i + 2, stride);
+    if ((i & 1) != 0) std::swap(a, b);
+    const Vertex* tri[3] = {&a, &b, &c};
+    DrawTriangle(cx, pipeline, tri);
+  }
+}
+
+void ClearTarget(std::uint32_t* target, std::uint32_t color) {
+  std::fill(target, target + kTargetWidth * kTargetHeight, 0xFF000000u | color);
+}
+
+void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }
+bool FastPathsEnabled() { return fastPaths; }
+
+}  // namespace raster

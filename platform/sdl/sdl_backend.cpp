@@ -1,0 +1,424 @@
+#include "platform/sdl/sdl_backend.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// SDL scancodes (physical keys, like DirectInput's codes) to DirectInput key
+// codes. The keypad keeps its own codes: keypad Enter is not Return, keypad 8
+// is not Up.
+struct KeyMapping {
+  SDL_Scancode scancode;
+  std::uint8_t code;
+};
+
+constexpr KeyMapping kKeyMap[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+    {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0x9C},
+    {SDL_SCANCODE_RCTRL, 0x9D},
+    {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+    {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+    {SDL_SCANCODE_RALT, 0xB8},
+    {SDL_SCANCODE_PAUSE, 0xC5},
+    {SDL_SCANCODE_HOME, 0xC7},
+    {SDL_SCANCODE_UP, 0xC8},
+    {SDL_SCANCODE_PAGEUP, 0xC9},
+    {SDL_SCANCODE_LEFT, 0xCB},
+    {SDL_SCANCODE_RIGHT, 0xCD},
+    {SDL_SCANCODE_END, 0xCF},
+    {SDL_SCANCODE_DOWN, 0xD0},
+    {SDL_SCANCODE_PAGEDOWN, 0xD1},
+    {SDL_SCANCODE_INSERT, 0xD2},
+    {SDL_SCANCODE_DELETE, 0xD3},
+    {SDL_SCANCODE_LGUI, 0xDB},
+    {SDL_SCANCODE_RGUI, 0xDC},
+    {SDL_SCANCODE_APPLICATION, 0xDD},
+};
+
+// The window icon, drawn here: a small flame over an oil dish, 32x32 ARGB.
+std::array<std::uint32_t, 32 * 32> DrawIcon() {
+  std::array<std::uint32_t, 32 * 32> pixels{};
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const float px = static_cast<float>(x) + 0.5f - 16.0f;
+      const float py = static_cast<float>(y) + 0.5f;
+      std::uint32_t colour = 0;
+      // The flame: a drop, round at the bottom (centre y = 19, radius 7),
+      // narrowing to a tip at y = 3.
+      const float width = py < 19.0f ? 7.0f * std::sqrt(std::max(0.0f, (py - 3.0f) / 16.0f))
+                                     : std::sqrt(std::max(0.0f, 49.0f - (py - 19.0f) * (py - 19.0f)));
+      if (py >= 3.0f && py <= 26.0f && width > 0.0f && std::fabs(px) < width) {
+        const float inner = 1.0f - std::fabs(px) / width;  // 1 on the axis, 0 at the edge
+        const float heat = std::min(1.0f, inner * 1.4f * std::min(1.0f, (py - 3.0f) / 10.0f));
+        const auto red = static_cast<std::uint32_t>(230.0f + 25.0f * heat);
+        const auto green = static_cast<std::uint32_t>(90.0f + 150.0f * heat);
+        const auto blue = static_cast<std::uint32_t>(20.0f + 170.0f * heat * heat);
+        const auto alpha = static_cast<std::uint32_t>(255.0f * std::min(1.0f, inner * 3.0f));
+        colour = alpha << 24 | red << 16 | green << 8 | blue;
+      }
+      // The dish: a dark bronze band under the flame.
+      if (y >= 26 && y <= 29 && std::fabs(px) < 13.0f - static_cast<float>(y - 26) * 2.0f) colour = 0xFF6A4A2Au;
+      pixels[static_cast<std::size_t>(y * 32 + x)] = colour;
+    }
+  }
+  return pixels;
+}
+
+}  // namespace
+
+std::uint8_t DirectInputKeyCode(int scancode) {
+  for (const KeyMapping& mapping : kKeyMap) {
+    if (mapping.scancode == scancode) return mapping.code;
+  }
+  return 0;
+}
+
+ClientPoint ClientPointOfWindowPoint(int x, int y, int windowWidth, int windowHeight, int clientWidth, int clientHeight) {
+  double scale = 1.0;
+  if (windowWidth > 0 && windowHeight > 0 && clientWidth > 0 && clientHeight > 0) {
+    scale = std::min(static_cast<double>(windowWidth) / clientWidth, static_cast<double>(windowHeight) / clientHeight);
+  }
+  const double barX = (windowWidth - clientWidth * scale) / 2.0;
+  const double barY = (windowHeight - clientHeight * scale) / 2.0;
+  return ClientPoint{static_cast<std::int32_t>(std::floor((x - barX) / scale)),
+                     static_cast<std::int32_t>(std::floor((y - barY) / scale))};
+}
+
+SdlBackend::SdlBackend() {
+  SDL_SetMainReady();
+  // The frame pacer alone sets the pace: no waiting for the vertical blank.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Full screen must not change the display's mode or minimise on focus loss.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  videoReady_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+  if (!videoReady_) std::fprintf(stderr, "lumo: no video: %s\n", SDL_GetError());
+}
+
+SdlBackend::~SdlBackend() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (videoReady_) SDL_Quit();
+}
+
+std::uint64_t SdlBackend::NowMs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+void SdlBackend::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+DesktopRect SdlBackend::Desktop() {
+  SDL_DisplayMode mode{};
+  if (!videoReady_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) return DesktopRect{800, 600};
+  return DesktopRect{mode.w, mode.h};
+}
+
+bool SdlBackend::CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, int /*x*/,
+                                  int /*y*/) {
+  // Without video there is no window, but the program goes on to the
+  // graphics device, whose failure (GraphicsAvailable) it reports.
+  if (!videoReady_) return true;
+  if (window_ != nullptr) return false;
+  clientWidth_ = clientWidth;
+  clientHeight_ = clientHeight;
+  // Centred on the first display, as the caller's position would place it.
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0),
+                             clientWidth, clientHeight, SDL_WINDOW_HIDDEN);
+  if (window_ == nullptr) {
+    std::fprintf(stderr, "lumo: no window: %s\n", SDL_GetError());
+    return false;
+  }
+  auto icon = DrawIcon();
+  if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), 32, 32, 32, 32 * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ != nullptr) {
+    // Letterboxing for full screen: the picture keeps its shape, black bars
+    // fill the rest.
+    SDL_RenderSetLogicalSize(renderer_, clientWidth, clientHeight);
+    CreateFrameTexture(clientWidth, clientHeight);
+  } else {
+    std::fprintf(stderr, "lumo: no renderer: %s\n", SDL_GetError());
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    if (void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+      x11QueryPointer_ = dlsym(xlib, "XQueryPointer");
+      x11Display_ = info.info.x11.display;
+      x11Window_ = info.info.x11.window;
+    }
+  }
+  // Keys arrive as scancodes; an input method must not take them.
+  SDL_StopTextInput();
+  if (displayMode_ == 1) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  return true;
+}
+
+bool SdlBackend::CreateFrameTexture(int width, int height) {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureWidth_ = texture_ != nullptr ? width : 0;
+  textureHeight_ = texture_ != nullptr ? height : 0;
+  return texture_ != nullptr;
+}
+
+void SdlBackend::ShowMainWindow() {
+  if (window_ == nullptr) return;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+}
+
+bool SdlBackend::SetDisplayMode(int mode) {
+  if (mode != 0 && mode != 1) return false;
+  displayMode_ = mode;
+  if (window_ == nullptr) return true;
+  if (mode == 1) return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+  if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+  SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+  return true;
+}
+
+bool SdlBackend::PollEvent(WindowEvent* event) {
+  if (!videoReady_) return false;
+  const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+  SDL_Event sdlEvent;
+  while (SDL_PollEvent(&sdlEvent) != 0) {
+    switch (sdlEvent.type) {
+      case SDL_QUIT:
+        // Also the answer to SIGINT and SIGTERM. Closing the window sends
+        // both a window close and a quit: one Close is enough.
+        if (closeReported_) break;
+        closeReported_ = true;
+        event->type = WindowEventType::Close;
+        return true;
+      case SDL_WINDOWEVENT:
+        if (sdlEvent.window.windowID != ourWindow) break;
+        switch (sdlEvent.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            if (closeReported_) break;
+            closeReported_ = true;
+            event->type = WindowEventType::Close;
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event->type = WindowEventType::FocusGained;
+            return true;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            wheel_ = 0;
+            event->type = WindowEventType::FocusLost;
+            return true;
+          case SDL_WINDOWEVENT_EXPOSED:
+            event->type = WindowEventType::Exposed;
+            return true;
+          case SDL_WINDOWEVENT_ENTER:
+            event->type = WindowEventType::CursorOverClient;
+            return true;
+          default:
+            break;
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        // Only wheel turns given to our window while it has the focus.
+        if (sdlEvent.wheel.windowID != ourWindow || SDL_GetKeyboardFocus() != window_) break;
+        wheel_ += (sdlEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -120 : 120) * sdlEvent.wheel.y;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void SdlBackend::Present(const std::uint32_t* pixels, int width, int height, int pitch) {
+  if (renderer_ == nullptr) return;
+  if ((width != textureWidth_ || height != textureHeight_) && !CreateFrameTexture(width, height)) return;
+  SDL_UpdateTexture(texture_, nullptr, pixels, pitch * static_cast<int>(sizeof(std::uint32_t)));
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::SetSystemCursorVisible(bool visible) {
+  if (videoReady_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || renderer_ != nullptr); }
+
+void SdlBackend::ReadKeyboard(std::uint8_t keys[256]) {
+  std::memset(keys, 0, 256);
+  // SDL's key state follows the keys given to its windows; another
+  // program's keys never show here, and there is no global grab.
+  if (window_ == nullptr || SDL_GetKeyboardFocus() != window_) return;
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (const KeyMapping& mapping : kKeyMap) {
+    if (mapping.scancode < count && state[mapping.scancode] != 0) keys[mapping.code] = 0x80;
+  }
+}
+
+MouseSnapshot SdlBackend::ReadMouse() {
+  MouseSnapshot snapshot;
+  if (!videoReady_) return snapshot;
+  snapshot.wheel = wheel_;
+  wheel_ = 0;
+  // Buttons count only while our window has the focus (the pointer itself
+  // is reported always).
+  const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+  int windowWidth = 0;
+  int windowHeight = 0;
+  if (x11QueryPointer_ != nullptr) {
+    // The pointer relative to our window and the buttons, wherever the
+    // pointer is (also over the title bar or another window).
+    using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int mask = 0;
+    if (reinterpret_cast<QueryPointer>(x11QueryPointer_)(static_cast<Display*>(x11Display_), x11Window_, &root, &child,
+                                                          &rootX, &rootY, &x, &y, &mask)) {
+      snapshot.left = focused && (mask & Button1Mask) != 0;
+      snapshot.right = focused && (mask & Button3Mask) != 0;
+      SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+      const ClientPoint client = ClientPointOfWindowPoint(x, y, windowWidth, windowHeight, clientWidth_, clientHeight_);
+      snapshot.x = client.x;
+      snapshot.y = client.y;
+      return snapshot;
+    }
+  }
+  int globalX = 0;
+  int globalY = 0;
+  // The global state: the pointer and the buttons also outside the window,
+  // as the system's cursor position is.
+  const Uint32 buttons = SDL_GetGlobalMouseState(&globalX, &globalY);
+  snapshot.left = focused && (buttons & SDL_BUTTON_LMASK) != 0;
+  snapshot.right = focused && (buttons & SDL_BUTTON_RMASK) != 0;
+  if (window_ == nullptr) {
+    snapshot.x = globalX;
+    snapshot.y = globalY;
+    return snapshot;
+  }
+  int windowX = 0;
+  int windowY = 0;
+  SDL_GetWindowPosition(window_, &windowX, &windowY);
+  SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+  // Scale 1 and no bars in a window; the letterbox in full screen.
+  const ClientPoint client = ClientPointOfWindowPoint(globalX - windowX, globalY - windowY, windowWidth, windowHeight,
+                                                      clientWidth_, clientHeight_);
+  snapshot.x = client.x;
+  snapshot.y = client.y;
+  return snapshot;
+}
+
+void SdlBackend::ShowMessageBox(const std::string& text, const std::string& caption) {
+  // One box at a time, from whichever thread asks; with no display to show
+  // it, the text goes to standard error.
+  std::lock_guard lock(messageBoxMutex_);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  }
+}

@@ -1,0 +1,66 @@
+#include "platform/sdl/wave_out_sdl.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kFramesPerCallback = 1024;
+
+void MixCallback(void* /*userdata*/, Uint8* stream, int length) {
+  MixWaveOut(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4);
+}
+
+SdlWaveOutSink* programSink = nullptr;
+
+void CloseProgramSink() {
+  if (programSink == nullptr) return;
+  SetWaveOutSink(nullptr);
+  programSink->Close();
+}
+
+}  // namespace
+
+SdlWaveOutSink::~SdlWaveOutSink() { Close(); }
+
+bool SdlWaveOutSink::Open() {
+  if (device_ != 0) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = static_cast<int>(sampleRate_);
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 2;
+  wanted.samples = kFramesPerCallback;
+  wanted.callback = MixCallback;
+  SDL_AudioSpec obtained{};
+  // No allowed changes: SDL converts to whatever the hardware takes.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  device_ = device;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
+}
+
+void SdlWaveOutSink::Close() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool InstallSdlWaveOutSink() {
+  if (programSink != nullptr) return programSink->Available();
+  auto* sink = new SdlWaveOutSink;  // lives until exit; closed by CloseProgramSink
+  if (!sink->Open()) {
+    delete sink;
+    return false;
+  }
+  programSink = sink;
+  SetWaveOutSink(sink);
+  std::atexit(CloseProgramSink);
+  return true;
+}

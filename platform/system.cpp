@@ -1,0 +1,189 @@
+#include "platform/system.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <vector>
+
+#include "platform/backend.h"
+
+// --- clock ---------------------------------------------------------------------
+
+std::uint32_t timeGetTime() { return static_cast<std::uint32_t>(GetBackend().NowMs()); }
+
+std::uint64_t GetTickCount64Ms() { return GetBackend().NowMs(); }
+
+void Sleep(std::uint32_t ms) { GetBackend().SleepMs(ms); }
+
+// --- threads ---------------------------------------------------------------------
+
+Thread::~Thread() { Join(); }
+
+bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
+  if (thread_.joinable() || !body) return false;
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  try {
+    thread_ = std::thread([body = std::move(body), finished, priority] {
+      if (priority == ThreadPriority::Lowest) {
+        // Nice values are per thread on Linux; raising one needs no rights.
+        // A refusal only costs the hint.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+      }
+      body();
+      finished->store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  finished_ = std::move(finished);
+  return true;
+}
+
+void Thread::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool Thread::WaitFor(std::uint32_t ms) {
+  if (!thread_.joinable()) return true;
+  // Real time, in 1 ms steps: the thread's end is only visible through its
+  // flag, and these waits are short and rare (shut-down).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!finished_->load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  thread_.join();
+  return true;
+}
+
+// --- semaphore -------------------------------------------------------------------
+
+Semaphore::Semaphore(int initial, int maximum) : count_(initial), maximum_(maximum) {}
+
+bool Semaphore::TryAcquireFor(std::uint32_t ms) {
+  std::unique_lock lock(mutex_);
+  const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closed_ || count_ > 0; });
+  if (!ready || closed_) return false;
+  --count_;
+  return true;
+}
+
+bool Semaphore::Release(int count) {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || count <= 0 || count > maximum_ - count_) return false;
+    count_ += count;
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void Semaphore::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool Semaphore::Closed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
+int Semaphore::Count() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+// --- local time ------------------------------------------------------------------
+
+void GetLocalTime(SystemTime* time) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm fields{};
+  localtime_r(&now.tv_sec, &fields);
+  time->year = static_cast<std::uint16_t>(fields.tm_year + 1900);
+  time->month = static_cast<std::uint16_t>(fields.tm_mon + 1);
+  time->dayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
+  time->day = static_cast<std::uint16_t>(fields.tm_mday);
+  time->hour = static_cast<std::uint16_t>(fields.tm_hour);
+  time->minute = static_cast<std::uint16_t>(fields.tm_min);
+  time->second = static_cast<std::uint16_t>(fields.tm_sec);
+  time->milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}
+
+// --- program path ----------------------------------------------------------------
+
+std::string GetModuleFileName() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return {};
+    if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string ProgramDirectory(const std::string& modulePath) {
+  const std::size_t separator = modulePath.find_last_of("/\\");
+  if (separator == std::string::npos) return {};
+  return modulePath.substr(0, separator + 1);
+}
+
+// --- files -----------------------------------------------------------------------
+
+namespace {
+// Paths keep the backslashes they were built with in memory (callers compare
+// them); the system sees '/' only. A Linux name with a real backslash in it
+// cannot be reached through these functions.
+std::string SystemPath(const std::string& path) {
+  std::string result = path;
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  return result;
+}
+}  // namespace
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(SystemPath(path).c_str(), mode); }
+
+bool DeleteFile(const std::string& path) { return std::remove(SystemPath(path).c_str()) == 0; }
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  return std::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0;
+}
+
+bool CreateDirectory(const std::string& path) {
+  const std::string systemPath = SystemPath(path);
+  if (mkdir(systemPath.c_str(), 0755) == 0) return true;
+  struct stat info {};
+  return errno == EEXIST && stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SyncFile(std::FILE* file) {
+  if (file == nullptr || std::fflush(file) != 0) return false;
+  return fsync(fileno(file)) == 0;
+}
+
+// --- pseudo-random generator ------------------------------------------------------
+
+namespace {
+// The runtime's generator starts as if seeded with 1.
+std::uint32_t randomState = 1;
+}  // namespace
+
+void SeedRandom(std::uint32_t seed) { randomState = seed; }
+
+int Random() {
+  randomState = randomState * 214013u + 2531011u;
+  return static_cast<int>((randomState >> 16) & 0x7FFFu);
+}
+
+std::uint32_t TimeSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: in build/, then with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")"
+source .ci/packages.sh
+lumo_install_packages || exit 1
+
+jobs="$(nproc)"
+declare -A result
+
+run_pass() {
+  local name="$1" dir="$2"
+  shift 2
+  echo "=== ${name}: configure and build in ${dir}/"
+  if ! cmake -S . -B "$dir" "$@"; then
+    result[$name]="configure failed"
+    return 1
+  fi
+  if ! cmake --build "$dir" -j"$jobs"; then
+    result[$name]="build failed"
+    return 1
+  fi
+  echo "=== ${name}: lint the content in ${dir}/game/data/"
+  if ! "$dir/tools/lint/lint" --data-dir "$dir/game/data" --tables "$dir/generated/content_tables.txt" \
+       --index "$dir/generated/content_index.gen.cpp" --no-stubs; then
+    result[$name]="content lint failed"
+    return 1
+  fi
+  echo "=== ${name}: ctest in ${dir}/"
+  if ! (cd "$dir" && ctest -j"$jobs" --output-on-failure); then
+    result[$name]="tests failed"
+    return 1
+  fi
+  result[$name]="passed"
+}
+
+status=0
+run_pass plain build || status=1
+run_pass sanitized build-asan -DLUMO_SANITIZE=ON -DLUMO_BENCH=OFF || status=1
+
+echo
+echo "=== Summary"
+echo "  build/      (plain):          ${result[plain]}"
+echo "  build-asan/ (ASan + UBSan):   ${result[sanitized]}"
+if [ "$status" -ne 0 ]; then
+  echo "FAILED"
+else
+  echo "ALL PASSED"
+fi
+exit "$status"

@@ -1,0 +1,143 @@
+#include "drawables/character.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/direct3d9.h"
+
+namespace {
+
+const float kWhite[4] = {1, 1, 1, 1};
+
+// The seven textures of a character: the body always, the mouth and the eye
+// frames when asked for.
+std::vector<IDirect3DTexture9*> MakeTextures(bool mouths, bool eyes) {
+  std::vector<IDirect3DTexture9*> t(Character::kTextureCount, nullptr);
+  t[0] = new IDirect3DTexture9(4, 4);
+  for (int i = 1; i <= 3; ++i) {
+    if (mouths) t[i] = new IDirect3DTexture9(4, 4);
+    if (eyes) t[i + 3] = new IDirect3DTexture9(4, 4);
+  }
+  return t;
+}
+
+TEST(Character, FacePartSizeDependsOnTextureSizeAndId) {
+  const struct {
+    float textureSize;
+    std::int32_t id;
+    float side;  // 0: the body's size and texture rectangle
+  } cases[] = {{512, 7, 256}, {512, 10, 0}, {1024, 22, 0}, {1024, 23, 512}, {2048, 7, 0}, {2048, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.textureSize << " id " << c.id);
+    Character ch;
+    ch.SetTexU(0.0f, 0.375f);
+    ch.SetTexV(0.0f, 0.5f);
+    auto textures = MakeTextures(true, true);
+    ch.Init(kWhite, c.id, textures.data(), 300, 400, 20, 30, 0, c.textureSize);
+    ASSERT_NE(ch.mouths, nullptr);
+    ASSERT_NE(ch.eyes, nullptr);
+    for (const Sprite* parts : {ch.mouths, ch.eyes}) {
+      for (int i = 0; i < 3; ++i) {
+        const Sprite& part = parts[i];
+        EXPECT_EQ(part.size[0], c.side == 0 ? 300.0f : c.side);
+        EXPECT_EQ(part.size[1], c.side == 0 ? 400.0f : c.side);
+        EXPECT_EQ(part.position[0], 20.0f);
+        EXPECT_EQ(part.vertices[3].u, c.side == 0 ? 0.375f : 1.0f);
+        EXPECT_EQ(part.vertices[3].v, c.side == 0 ? 0.5f : 1.0f);
+      }
+    }
+    EXPECT_EQ(ch.eyeFrame, 2);
+    EXPECT_LT(ch.blinkTimer, 70u);
+    EXPECT_GE(ch.blinkInterval, 200u);
+    EXPECT_LT(ch.blinkInterval, 270u);
+  }
+}
+
+TEST(Character, MissingFaceTexturesLeaveThePartsOut) {
+  Character bare;
+  auto textures = MakeTextures(false, false);
+  bare.Init(kWhite, 7, textures.data(), 100, 100, 0, 0, 0, 512);
+  EXPECT_EQ(bare.mouths, nullptr);
+  EXPECT_EQ(bare.eyes, nullptr);
+  bare.Update();  // parts skipped
+
+  Character eyesOnly;
+  textures = MakeTextures(false, true);
+  eyesOnly.Init(kWhite, 7, textures.data(), 100, 100, 0, 0, 0, 512);
+  EXPECT_EQ(eyesOnly.mouths, nullptr);
+  ASSERT_NE(eyesOnly.eyes, nullptr);
+  EXPECT_EQ(eyesOnly.eyes[0].size[0], 256.0f);
+}
+
+TEST(Character, TalkCyclesTheMouthThenShowsTheFinalFrame) {
+  const struct {
+    std::int32_t type, length, finalFrame;
+    std::vector<std::pair<int, int>> frameAtUpdate;
+  } cases[] = {
+      {0, 100, 0, {{1, 0}, {7, 0}, {8, 2}, {15, 2}, {16, 1}, {24, 0}, {32, 2}, {40, 1}, {96, 1}, {99, 1}, {100, 0}, {150, 0}}},
+      {3, 20, 1, {{1, 0}, {7, 0}, {8, 2}, {19, 2}, {20, 1}, {30, 1}}},
+      {2, 200, 1, {{8, 1}, {16, 2}, {88, 1}, {96, 2}, {104, 2}, {112, 1}}},
+      // Final frames beyond the three mouths are held to the nearest one.
+      {0, 10, 7, {{10, 2}}},
+      {0, 10, -3, {{10, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " length " << c.length << " final " << c.finalFrame);
+    Character ch;
+    auto textures = MakeTextures(true, false);
+    ch.Init(kWhite, 7, textures.data(), 100, 100, 0, 0, 0, 512);
+    ch.StartTalk(c.type, c.length, c.finalFrame);
+    int update = 0;
+    for (const auto& [at, frame] : c.frameAtUpdate) {
+      while (update < at) {
+        ch.Update();
+        ++update;
+      }
+      EXPECT_EQ(ch.mouthFrame, frame) << "update " << at;
+      EXPECT_GE(ch.mouthFrame, 0);
+      EXPECT_LE(ch.mouthFrame, 2);
+    }
+  }
+}
+
+TEST(Character, BlinkHoldsOpenThenHalfThenClosed) {
+  Character ch;
+  auto textures = MakeTextures(false, true);
+  ch.Init(kWhite, 7, textures.data(), 100, 100, 0, 0, 0, 512);
+  ch.blinkTimer = ch.blinkInterval;
+  std::vector<int> frames;
+  for (int k = 0; k < 18; ++k) {
+    ch.Update();
+    frames.push_back(ch.eyeFrame);
+  }
+  const std::vector<int> expected = {2, 2, 2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+  EXPECT_EQ(frames, expected);
+  EXPECT_EQ(ch.blinkTimer, 0u);
+  EXPECT_GE(ch.blinkInterval, 200u);
+  EXPECT_LT(ch.blinkInterval, 270u);
+
+  ch.eyesClosed = 1;
+  ch.eyeFrame = 0;
+  ch.blinkTimer = ch.blinkInterval;
+  for (int k = 0; k < 30; ++k) ch.Update();
+  EXPECT_EQ(ch.eyeFrame, 0);
+}
+
+TEST(Character, GroupAnimationsMoveEveryPart) {
+  Character ch;
+  auto textures = MakeTextures(true, true);
+  ch.Init(kWhite, 10, textures.data(), 100, 100, 0, 0, 0, 512);
+  ch.StartMove(2, 0, 0, 40, 20);
+  ch.StartAlphaFade(2, 1, 0);
+  ch.Update();
+  ch.Update();
+  for (const Square2D* part : {static_cast<const Square2D*>(&ch), static_cast<const Square2D*>(&ch.mouths[2]),
+                               static_cast<const Square2D*>(&ch.eyes[1])}) {
+    EXPECT_EQ(part->position[0], 40.0f);
+    EXPECT_EQ(part->position[1], 20.0f);
+    EXPECT_EQ(part->colour[3], 0.0f);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/application_object.h"
+#include "core/graphics_device.h"
+#include "core/keyboard_input.h"
+#include "core/load_queue.h"
+#include "core/mouse_input.h"
+#include "core/save_data.h"
+#include "core/scene_manager.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/system.h"
+#include "system_record.h"
+
+namespace {
+
+constexpr char kDamaged[] = "システムデータが壊れています。";
+
+using Bytes = std::vector<std::uint8_t>;
+
+void ResetSettings() {
+  textOptionA = 1;
+  textOptionB = 1;
+  textOptionC = 0;
+  bgmLevel = 8;
+  seLevel = 8;
+  textWaitLevel = 0;
+  unlockLevel = 0;
+  std::memset(galleryEntries, 0, sizeof galleryEntries);
+  std::memset(&systemData, 0, sizeof systemData);
+}
+
+struct Settings {
+  std::int32_t a, b, c, bgm, se, wait, unlock;
+  bool operator==(const Settings&) const = default;
+};
+Settings Current() { return {textOptionA, textOptionB, textOptionC, bgmLevel, seLevel, textWaitLevel, unlockLevel}; }
+const Settings kDefaults{1, 1, 0, 8, 8, 0, 0};
+const Settings kChanged{0, 0, 1, 3, 10, -3, 7};
+
+void Apply(const Settings& s) {
+  textOptionA = s.a;
+  textOptionB = s.b;
+  textOptionC = s.c;
+  bgmLevel = s.bgm;
+  seLevel = s.se;
+  textWaitLevel = s.wait;
+  unlockLevel = s.unlock;
+}
+
+std::int32_t Field(const Bytes& plain, std::size_t offset) {
+  std::int32_t value = 0;
+  std::memcpy(&value, plain.data() + offset, 4);
+  return value;
+}
+
+class SystemDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programDir = (std::filesystem::temp_directory_path() /
+                  ("lumo-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                     .string() +
+                 "/";
+    std::filesystem::remove_all(programDir);
+    std::filesystem::create_directories(programDir + "save");
+    recordPath = programDir + "save/system.dat";
+    GetGraphicsDevice() = GraphicsDevice{};
+    ResetSettings();
+    InitCrc16Table();
+    SeedRandom(1234);
+  }
+  void TearDown() override {
+    if (GetGraphicsDevice().direct3D != nullptr) GetGraphicsDevice().direct3D->Release();
+    GetGraphicsDevice() = GraphicsDevice{};
+    ResetSettings();
+    std::filesystem::remove_all(programDir);
+  }
+
+  Bytes ReadRecord() const {
+    std::ifstream in(recordPath, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void WriteRecord(const Bytes& bytes) const {
+    std::ofstream out(recordPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The stored record descrambled by the file's own rule.
+  static Bytes Descramble(Bytes stored) {
+    for (std::size_t i = 0; i < 1008; ++i) stored[i] ^= stored[1008 + (i & 15)];
+    return stored;
+  }
+
+  // A record of the given settings, written by the program.
+  void SaveSettings(const Settings& s) {
+    Apply(s);
+    galleryEntries[0] = {1, 1, 1};
+    galleryEntries[51] = {0, 1, 2};
+    ASSERT_EQ(SaveSystemData(programDir), S_OK);
+    ResetSettings();
+  }
+
+  HeadlessBackend backend;
+  std::string programDir;
+  std::string recordPath;
+};
+
+TEST(Crc16Test, IsCrc16Genibus) {
+  InitCrc16Table();
+  const char* check = "123456789";
+  EXPECT_EQ(ComputeCrc16(reinterpret_cast<const std::uint8_t*>(check), 9), 0xD64E);
+  EXPECT_EQ(crcTable[1], 0x1021);
+  EXPECT_EQ(crcTable[255], 0x1EF0);
+}
+
+TEST_F(SystemDataTest, WithoutARecordTheDefaultsStay) {
+  std::filesystem::remove_all(programDir + "save");
+  EXPECT_EQ(LoadSystemData(programDir), E_FAIL);
+  EXPECT_EQ(Current(), kDefaults);
+  for (const GalleryEntry& entry : galleryEntries) EXPECT_EQ(entry.unlocked, 0);
+  EXPECT_EQ(GetGraphicsDevice().displayMode, 0);
+  EXPECT_EQ(backend.MessageBoxCount(), 0u);
+}
+
+TEST_F(SystemDataTest, WrittenRecordReadsBackAndEveryWriteIsNew) {
+  SaveSettings(kChanged);
+  const Bytes first = ReadRecord();
+  SaveSettings(kChanged);
+  const Bytes second = ReadRecord();
+  ASSERT_EQ(first.size(), 1024u);
+  ASSERT_EQ(second.size(), 1024u);
+  EXPECT_NE(first, second);  // new key and filler
+
+  // The stored layout: scrambled with its own key, the CRC over bytes 2..1023.
+  for (const Bytes& stored : {first, second}) {
+    const Bytes plain = Descramble(stored);
+    std::uint16_t crc = 0;
+    std::memcpy(&crc, plain.data(), 2);
+    EXPECT_EQ(crc, ComputeCrc16(plain.data() + 2));
+    for (std::size_t i = 1008; i < 1024; ++i) {
+      EXPECT_GE(plain[i], 17);
+      EXPECT_LE(plain[i], 254);
+    }
+    const std::int32_t expected[] = {1, kChanged.unlock, kChanged.a, kChanged.b, kChanged.c,
+                                     kChanged.bgm, kChanged.se, kChanged.wait, 0};
+    for (std::size_t f = 0; f < std::size(expected); ++f) EXPECT_EQ(Field(plain, 4 + 4 * f), expected[f]) << f;
+    EXPECT_EQ(Field(plain, 40 + 51 * 12 + 8), 2);  // gallery entry 51's atlas
+  }
+
+  WriteRecord(first);
+  EXPECT_EQ(LoadSystemData(programDir), S_OK);
+  EXPECT_EQ(Current(), kChanged);
+  EXPECT_EQ(galleryEntries[0].isNew, 1);
+  EXPECT_EQ(galleryEntries[51].atlas, 2);
+  EXPECT_EQ(backend.MessageBoxCount(), 0u);
+}
+
+// The tools write the record from their own description of the format; the
+// program and the tools must read each other's records.
+TEST_F(SystemDataTest, RecordsOfTheToolsAndOfTheProgramAgree) {
+  records::SystemRecord fields;
+  fields.unlockLevel = kChanged.unlock;
+  fields.textOptionA = kChanged.a;
+  fields.textOptionB = kChanged.b;
+  fields.textOptionC = kChanged.c;
+  fields.bgmLevel = kChanged.bgm;
+  fields.seLevel = kChanged.se;
+  fields.textWaitLevel = kChanged.wait;
+  records::UnlockGalleryPicture(&fields, 49);
+  WriteRecord(records::EncodeSystemRecord(fields, 99));
+  ASSERT_EQ(LoadSystemData(programDir), S_OK);
+  EXPECT_EQ(backend.MessageBoxCount(), 0u);
+  EXPECT_EQ(Current(), kChanged);
+  EXPECT_EQ(galleryEntries[49].unlocked, 1);
+  EXPECT_EQ(galleryEntries[49].atlas, 2);
+
+  ASSERT_EQ(SaveSystemData(programDir), S_OK);
+  records::SystemRecord read;
+  ASSERT_EQ(records::DecodeSystemRecord(ReadRecord(), &read), records::RecordCheck::Good);
+  EXPECT_EQ(records::DescribeSystemRecord(read), records::DescribeSystemRecord(fields));
+}
+
+TEST_F(SystemDataTest, AnyChangedByteOrAShortRecordIsDamaged) {
+  SaveSettings(kChanged);
+  const Bytes good = ReadRecord();
+  std::vector<Bytes> damaged;
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    Bytes bytes = good;
+    bytes[i] ^= 0x01;
+    damaged.push_back(bytes);
+  }
+  damaged.push_back(Bytes(good.begin(), good.begin() + 1000));
+  damaged.push_back(Bytes());
+  for (const Bytes& bytes : damaged) {
+    WriteRecord(bytes);
+    ResetSettings();
+    backend.ClearMessageBoxes();
+    ASSERT_EQ(LoadSystemData(programDir), S_OK);
+    ASSERT_EQ(backend.MessageBoxCount(), 1u) << "record of " << bytes.size() << " bytes";
+    ASSERT_EQ(backend.MessageBoxes()[0].text, kDamaged);
+    ASSERT_EQ(backend.MessageBoxes()[0].caption, "ERROR");
+    ASSERT_EQ(Current(), kDefaults);
+    if (bytes.size() == 1024) {
+      // The image keeps the descrambled, wrong bytes.
+      const Bytes plain = Descramble(bytes);
+      ASSERT_EQ(std::memcmp(&systemData, plain.data(), 1024), 0);
+    }
+  }
+}
+
+// The image of a damaged record holds its wrong bytes; the next write stores
+// the settings in force with the record's fixed fields, not those bytes.
+TEST_F(SystemDataTest, WriteAfterADamagedReadStoresACleanRecord) {
+  Bytes stored(1024);
+  for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  WriteRecord(stored);
+  ASSERT_EQ(LoadSystemData(programDir), S_OK);
+  ASSERT_EQ(backend.MessageBoxCount(), 1u);
+  ASSERT_EQ(SaveSystemData(programDir), S_OK);
+  EXPECT_EQ(backend.MessageBoxCount(), 1u);
+  const Bytes plain = Descramble(ReadRecord());
+  EXPECT_EQ(plain[2], 0);
+  EXPECT_EQ(plain[3], 0);
+  const std::int32_t expected[] = {1, kDefaults.unlock, kDefaults.a, kDefaults.b, kDefaults.c,
+                                   kDefaults.bgm, kDefaults.se, kDefaults.wait, 0};
+  for (std::size_t f = 0; f < std::size(expected); ++f) EXPECT_EQ(Field(plain, 4 + 4 * f), expected[f]) << f;
+  for (std::size_t i = 40; i < 664; ++i) ASSERT_EQ(plain[i], 0) << "gallery byte " << i;
+}
+
+TEST_F(SystemDataTest, FieldOutOfRangeKeepsItsDefault) {
+  struct Case {
+    std::size_t offset;
+    std::int32_t value;
+    std::int32_t* global;  // keeps its default; null for the display mode
+  };
+  const Case cases[] = {
+      {24, 11, &bgmLevel},      {24, -1, &bgmLevel},     {28, 11, &seLevel},
+      {32, 3, &textWaitLevel},  {32, -4, &textWaitLevel}, {36, 2, nullptr},
+  };
+  SaveSettings(kChanged);
+  const Bytes good = Descramble(ReadRecord());
+  for (const Case& c : cases) {
+    Bytes plain = good;
+    std::memcpy(plain.data() + c.offset, &c.value, 4);
+    const std::uint16_t crc = ComputeCrc16(plain.data() + 2);
+    std::memcpy(plain.data(), &crc, 2);
+    WriteRecord(Descramble(plain));  // scrambling is its own inverse
+    ResetSettings();
+    const std::int32_t before = c.global != nullptr ? *c.global : 0;
+    ASSERT_EQ(LoadSystemData(programDir), S_OK);
+    EXPECT_EQ(backend.MessageBoxCount(), 0u);
+    if (c.global != nullptr) {
+      EXPECT_EQ(*c.global, before) << "offset " << c.offset << " value " << c.value;
+    }
+    EXPECT_EQ(GetGraphicsDevice().displayMode, 0);
+    EXPECT_EQ(textOptionC, kChanged.c);  // the fields in range are applied
+    EXPECT_EQ(unlockLevel, kChanged.unlock);
+  }
+}
+
+TEST_F(SystemDataTest, FailedWriteLeavesTheOldRecordWhole) {
+  SaveSettings(kChanged);
+  const Bytes old = ReadRecord();
+  const SystemData image = systemData;
+  // The temporary record cannot be created where a folder of its name is.
+  std::filesystem::create_directory(recordPath + ".tmp");
+  Apply(kDefaults);
+  EXPECT_EQ(SaveSystemData(programDir), E_FAIL);
+  EXPECT_EQ(ReadRecord(), old);
+  EXPECT_EQ(std::memcmp(&image, &systemData, sizeof image), 0);
+}
+
+TEST_F(SystemDataTest, FirstWriteCreatesTheSaveFolder) {
+  std::filesystem::remove_all(programDir + "save");
+  SaveSettings(kChanged);
+  EXPECT_EQ(ReadRecord().size(), 1024u);
+  EXPECT_EQ(LoadSystemData(programDir), S_OK);
+  EXPECT_EQ(Current(), kChanged);
+}
+
+// At start-up the scene manager reads the record; a stored full-screen mode
+// switches the display before the first frame.
+TEST_F(SystemDataTest, StoredFullScreenModeSwitchesAtStartUp) {
+  GetKeyboardInput() = KeyboardInput{};
+  GetMouseInput() = MouseInput{};
+  CreateApplication(nullptr);
+  ASSERT_NE(application->window, nullptr);
+  application->exeDir = programDir;
+
+  GetGraphicsDevice().displayMode = 1;
+  SaveSettings(kChanged);  // its read-back switches nothing: the mode is in force
+  GetGraphicsDevice().SetFullScreen(application->window, 0);
+  ASSERT_EQ(backend.DisplayMode(), 0);
+
+  auto* manager = new SceneManager();
+  EXPECT_EQ(GetGraphicsDevice().displayMode, 1);
+  EXPECT_EQ(backend.DisplayMode(), 1);
+  EXPECT_EQ(Current(), kChanged);
+  delete manager;
+  delete application;
+  application = nullptr;
+  GetKeyboardInput() = KeyboardInput{};
+  GetMouseInput() = MouseInput{};
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "ogg_maker.h"
+
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+void AppendPage(const ogg_page& page, std::vector<std::uint8_t>* out) {
+  out->insert(out->end(), page.header, page.header + page.header_len);
+  out->insert(out->end(), page.body, page.body + page.body_len);
+}
+
+struct Reader {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t position = 0;
+};
+
+std::size_t ReadBytes(void* out, std::size_t size, std::size_t count, void* source) {
+  auto* reader = static_cast<Reader*>(source);
+  std::size_t n = std::min(size * count, reader->bytes->size() - reader->position);
+  std::memcpy(out, reader->bytes->data() + reader->position, n);
+  reader->position += n;
+  return n;
+}
+
+int SeekBytes(void* source, ogg_int64_t offset, int origin) {
+  auto* reader = static_cast<Reader*>(source);
+  const std::int64_t base = origin == SEEK_SET ? 0
+                            : origin == SEEK_CUR ? static_cast<std::int64_t>(reader->position)
+                                                 : static_cast<std::int64_t>(reader->bytes->size());
+  const std::int64_t target = base + offset;
+  if (target < 0 || target > static_cast<std::int64_t>(reader->bytes->size())) return -1;
+  reader->position = static_cast<std::size_t>(target);
+  return 0;
+}
+
+long TellBytes(void* source) { return static_cast<long>(static_cast<Reader*>(source)->position); }
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeOgg(const OggSpec& spec) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, 0.4f) != 0) throw std::runtime_error("encoder");
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  for (const std::string& text : spec.comments) vorbis_comment_add(&comment, text.c_str());
+  vorbis_dsp_state dsp;
+  vorbis_block block;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 1);
+
+  std::vector<std::uint8_t> out;
+  ogg_packet header;
+  ogg_packet commentPacket;
+  ogg_packet codebooks;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &commentPacket);
+  ogg_stream_packetin(&stream, &codebooks);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, &out);
+
+  const long chunk = 1024;
+  long start = 0;
+  for (;;) {
+    const long n = std::min(chunk, spec.frames - start);
+    if (n <= 0) {
+      vorbis_analysis_wrote(&dsp, 0);  // the end of the stream
+    } else {
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+      for (long i = 0; i < n; ++i) {
+        const double t = static_cast<double>(start + i) / spec.rate;
+        for (int c = 0; c < spec.channels; ++c) {
+          buffer[c][i] = spec.amplitude * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * t));
+        }
+      }
+      vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+      start += n;
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(page, &out);
+      }
+    }
+    if (n <= 0) break;
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, &out);
+
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+std::vector<std::uint8_t> MakeOgg(long frames, float amplitude, std::vector<std::string> comments) {
+  OggSpec spec;
+  spec.frames = frames;
+  spec.amplitude = amplitude;
+  spec.comments = std::move(comments);
+  return MakeOgg(spec);
+}
+
+std::vector<std::int16_t> DecodeOgg(const std::vector<std::uint8_t>& ogg, long fromFrame) {
+  Reader reader{&ogg};
+  OggVorbis_File file;
+  const ov_callbacks callbacks = {ReadBytes, SeekBytes, nullptr, TellBytes};
+  if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) throw std::runtime_error("decoder");
+  if (fromFrame > 0) ov_pcm_seek(&file, fromFrame);
+  std::vector<std::int16_t> samples;
+  char buffer[4096];
+  int link = 0;
+  for (;;) {
+    const long n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &link);
+    if (n <= 0) break;
+    const std::size_t at = samples.size();
+    samples.resize(at + static_cast<std::size_t>(n) / 2);
+    std::memcpy(samples.data() + at, buffer, static_cast<std::size_t>(n));
+  }
+  ov_clear(&file);
+  return samples;
+}

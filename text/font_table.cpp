@@ -1,0 +1,37 @@
+#include "text/font_table.h"
+
+#include <cstring>
+
+FontTable fontTable;
+
+void FontTable::SetFontSet(int n, const std::uint8_t* data, std::uint32_t size) {
+  if (n < 0 || n >= kFontCount) return;
+  delete[] glyphSets[n];
+  std::uint8_t* copy = new std::uint8_t[size > 0 ? size : 1];
+  if (size > 0) std::memcpy(copy, data, size);
+  glyphSets[n] = copy;
+  glyphSetSizes[n] = size;
+  if (currentIndex == n) current = copy;
+}
+
+void FontTable::SetKanjiSet(int n, const std::uint8_t* data, std::uint32_t size) {
+  if (n < 0 || n >= kFontCount) return;
+  glyphSets[n + kFontCount] = data;
+  glyphSetSizes[n + kFontCount] = data != nullptr ? size : 0;
+  if (currentIndex == n + kFontCount) current = data;
+}
+
+void FontTable::FreeFontSets() {
+  for (int n = 0; n < kFontCount; ++n) {
+    if (current == glyphSets[n] && current != nullptr) current = nullptr;
+    delete[] glyphSets[n];
+    glyphSets[n] = nullptr;
+    glyphSetSizes[n] = 0;
+  }
+}
+
+void SelectFont(std::uint8_t n) {
+  if (n >= FontTable::kSetCount) return;
+  fontTable.currentIndex = n;
+  fontTable.current = fontTable.glyphSets[n];
+}

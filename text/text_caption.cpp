@@ -1,0 +1,125 @@
+#include "text/text_caption.h"
+
+#include "core/graphics_device.h"
+#include "platform/direct3d9.h"
+#include "text/font_table.h"
+
+TextCaption::TextCaption()
+    : letters(new Letter[kMaxLetters]),
+      rubyLetters(new RubyLetter[kMaxRuby]),
+      letterCount(0),
+      rubyCount(0),
+      x(0),
+      y(0),
+      inRuby(0) {}
+
+TextCaption::~TextCaption() {
+  delete[] letters;
+  delete[] rubyLetters;
+}
+
+std::int32_t TextCaption::LayOutText(const std::uint8_t* text, const std::uint8_t* end, std::int32_t atX,
+                                     std::int32_t atY) {
+  letterCount = 0;
+  rubyCount = 0;
+  x = static_cast<float>(atX);
+  y = static_cast<float>(atY);
+  std::uint32_t groupStart = 0;
+  std::int32_t groupBase = 0;
+  TextCursor p(text, end);
+
+  for (;;) {
+    const std::uint8_t b = p.Byte();
+    if (b == text_bytes::kEnd || b == text_bytes::kLineEnd) break;
+
+    if (b == text_bytes::kRuby && inRuby == 0) {
+      if (!p.Has(2)) break;
+      inRuby = 1;
+      groupStart = rubyCount;
+      groupBase = static_cast<std::int32_t>(p.Byte(1)) - 0x30;
+      p.Advance(2);
+      continue;
+    }
+    if (b == text_bytes::kRuby) {
+      inRuby = 0;
+      const std::uint32_t m = rubyCount - groupStart;
+      std::int32_t n = groupBase;
+      if (n < 0) n = 0;
+      if (static_cast<std::uint32_t>(n) > letterCount) n = static_cast<std::int32_t>(letterCount);
+      const float baseX = static_cast<float>((letterCount - static_cast<std::uint32_t>(n)) * 20);
+      const float centre = static_cast<float>(20 * n - 10 * static_cast<std::int32_t>(m)) * 0.5f;
+      for (std::uint32_t j = 0; j < m; ++j) {
+        RubyLetter& ruby = rubyLetters[groupStart + j];
+        ruby.position[0] = x + baseX + centre + static_cast<float>(10 * j);
+        ruby.position[1] = y - 10.0f;
+        ruby.position[2] = 0.0f;
+      }
+      p.Advance(1);
+      continue;
+    }
+    if (b == text_bytes::kFont) {
+      if (!p.Has(3)) break;
+      const auto font = static_cast<std::uint8_t>((p.Byte(1) - 0x30) * 10 + (p.Byte(2) - 0x30));
+      if (font < FontTable::kFontCount) SelectFont(font);
+      p.Advance(3);
+      continue;
+    }
+    if (b == text_bytes::kTalkCue) {
+      if (!p.Has(8)) break;
+      p.Advance(8);
+      continue;
+    }
+
+    const TextChar c = p.ReadChar();
+    if (c.length == 0) break;
+    if (inRuby != 0) {
+      if (rubyCount < kMaxRuby) {
+        rubyLetters[rubyCount].SetGlyph(c.code, x + static_cast<float>(10 * rubyCount), y - 8.0f);
+        ++rubyCount;
+      }
+    } else if (letterCount < kMaxLetters) {
+      const float penX = x + static_cast<float>(20 * letterCount);
+      if (c.code >= kFirstKanjiCode) {
+        letters[letterCount].SetGlyph(penX, y, GetKanjiGlyphIndex(c.code), 1);
+      } else {
+        letters[letterCount].SetGlyph(penX, y, GetGlyphIndex(c.code), 0);
+      }
+      ++letterCount;
+    }
+    p.Advance(c.length);
+  }
+  return 0;
+}
+
+std::int32_t TextCaption::Update() {
+  for (std::uint32_t i = 0; i < letterCount; ++i) letters[i].Update();
+  for (std::uint32_t i = 0; i < rubyCount; ++i) rubyLetters[i].Update();
+  return 0;
+}
+
+std::int32_t TextCaption::Draw() {
+  IDirect3DDevice9* device = renderStateDevice;
+  if (device == nullptr) return 0;
+  BeginLetterDraw(*device);
+  for (std::uint32_t i = 0; i < letterCount; ++i) letters[i].Draw();
+  for (std::uint32_t i = 0; i < rubyCount; ++i) rubyLetters[i].Draw();
+  EndLetterDraw(*device);
+  return 0;
+}
+
+void TextCaption::StartFade(std::uint32_t frames, float from, float to) {
+  for (std::uint32_t i = 0; i < kMaxLetters; ++i) {
+    letters[i].StartAlphaFade(frames, from, to);
+    letters[i].StartBottomFade(frames, from, to);
+  }
+  for (std::uint32_t i = 0; i < kMaxRuby; ++i) rubyLetters[i].StartAlphaFade(frames, from, to);
+}
+
+void TextCaption::SetColour(const float rgba[4]) {
+  for (std::uint32_t i = 0; i < kMaxLetters; ++i) {
+    for (int c = 0; c < 4; ++c) letters[i].colour[c] = rgba[c];
+  }
+  for (std::uint32_t i = 0; i < kMaxRuby; ++i) {
+    for (int c = 0; c < 4; ++c) rubyLetters[i].colour[c] = rgba[c];
+  }
+}

@@ -1,0 +1,276 @@
+#include "content_lint.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive_format.h"
+#include "media_check.h"
+
+namespace {
+
+constexpr std::uint32_t kBackgroundXorCount = 1024;
+// Menu sounds longer than this are reported (they are meant to be short).
+constexpr double kMenuSoundWarnSeconds = 3.0;
+
+bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+class Linter {
+ public:
+  Linter(const std::string& dataDir, const ContentTables& tables, const LintOptions& options)
+      : dataDir_(dataDir), tables_(tables), options_(options) {}
+
+  std::vector<LintIssue> Run() {
+    for (int a = 0; a < kArchiveCount; ++a) CheckArchive(a);
+    return std::move(issues_);
+  }
+
+ private:
+  void Report(LintCheck check, int a, int e, const std::string& message,
+              LintSeverity severity = LintSeverity::Error) {
+    issues_.push_back(LintIssue{severity, check, a + 1, e, message});
+  }
+
+  void CheckArchive(int a) {
+    const TableArchive& table = tables_[a];
+    if (table.entries.size() != kArchiveEntryCounts[a]) {
+      Report(LintCheck::Tables, a, -1,
+             std::to_string(table.entries.size()) + " entries, not " + std::to_string(kArchiveEntryCounts[a]));
+    }
+    const std::uint32_t expectedXor = a == 1 ? kBackgroundXorCount : 0;
+    if (table.xorCount != expectedXor) {
+      Report(LintCheck::Tables, a, -1,
+             "scrambles " + (table.xorCount == 0 ? std::string("whole entries") : std::to_string(table.xorCount)) +
+                 ", not " + (expectedXor == 0 ? std::string("whole entries") : std::to_string(expectedXor)));
+    }
+    for (std::uint8_t byte : table.key) {
+      if (byte == 0) Report(LintCheck::Tables, a, -1, "a key byte is zero");
+    }
+
+    const std::string path = (std::filesystem::path(dataDir_) / ("DATA" + std::to_string(a + 1) + ".BIN")).string();
+    Bytes file;
+    if (!ReadFileBytes(path, &file)) {
+      Report(LintCheck::FileSize, a, -1, path + " cannot be read");
+      return;
+    }
+    if (file.size() != table.fileSize) {
+      Report(LintCheck::FileSize, a, -1,
+             "file of " + std::to_string(file.size()) + " bytes, the tables say " + std::to_string(table.fileSize));
+    }
+
+    std::uint64_t end = 0;
+    for (std::size_t e = 0; e < table.entries.size(); ++e) {
+      const TableEntry& entry = table.entries[e];
+      const int ei = static_cast<int>(e);
+      const ArchiveIndex& index = entry.index;
+      if (index.offset % kArchiveAlignment != 0) {
+        Report(LintCheck::Layout, a, ei, "offset " + std::to_string(index.offset) + " is not a multiple of 16");
+      } else if (index.offset < end) {
+        Report(LintCheck::Layout, a, ei, "overlaps the entry before it");
+      } else if (index.offset - end >= kArchiveAlignment) {
+        Report(LintCheck::Layout, a, ei, "starts " + std::to_string(index.offset - end) + " bytes after the entry before");
+      } else if (index.offset <= file.size()) {
+        for (std::uint64_t i = end; i < index.offset; ++i) {
+          if (file[i] != 0) {
+            Report(LintCheck::Padding, a, ei, "padding before the entry is not zero");
+            break;
+          }
+        }
+      }
+      end = std::max<std::uint64_t>(end, static_cast<std::uint64_t>(index.offset) + index.size);
+      if (index.size == 0) {
+        Report(LintCheck::EmptyEntry, a, ei, "entry of size 0");
+        continue;
+      }
+      Bytes plain;
+      if (!ExtractEntry(file, index, table.key.data(), table.xorCount, &plain)) {
+        Report(LintCheck::FileSize, a, ei, "lies beyond the end of the file");
+        continue;
+      }
+      CheckEntry(a, ei, entry, plain);
+    }
+  }
+
+  // The kinds each place may hold.
+  bool FitsPlace(int a, int e, EntryKind kind) const {
+    if (kind == EntryKind::Stub) return true;
+    if (e == 0 && a > 0) return false;
+    switch (a) {
+      case 0: return e <= 14 ? kind == EntryKind::Picture : kind == EntryKind::Plain;
+      case 1: return kind == EntryKind::Picture;
+      case 2: return kind == EntryKind::Seven;
+      case 3: return kind == EntryKind::Five;
+      default: return kind == EntryKind::Plain;
+    }
+  }
+
+  void CheckEntry(int a, int e, const TableEntry& entry, const Bytes& plain) {
+    const bool stubPlace = a > 0 && e == 0;
+    if (entry.kind == EntryKind::Stub || stubPlace) {
+      if (entry.kind != EntryKind::Stub) {
+        Report(LintCheck::Stub, a, e, std::string("entry 0 must be a stub, not ") + EntryKindName(entry.kind));
+      } else if (plain.size() != kStubSize || std::any_of(plain.begin(), plain.end(), [](auto b) { return b != 0; })) {
+        Report(LintCheck::Stub, a, e, "a stub is 16 zero bytes");
+      } else if (!stubPlace && !options_.allowStubs) {
+        Report(LintCheck::Stub, a, e, "still a stub");
+      }
+      return;
+    }
+    if (!FitsPlace(a, e, entry.kind)) {
+      Report(LintCheck::Kind, a, e, std::string("a ") + EntryKindName(entry.kind) + " entry does not belong here");
+      return;
+    }
+    switch (entry.kind) {
+      case EntryKind::Picture: {
+        PictureInfo info;
+        if (CheckPicture(a, e, plain.data(), plain.size(), "picture", &info)) CheckSize(a, e, entry, info);
+        break;
+      }
+      case EntryKind::Seven:
+      case EntryKind::Five: CheckPieces(a, e, entry, plain); break;
+      case EntryKind::Plain: CheckPlain(a, e, plain); break;
+      default: break;
+    }
+  }
+
+  bool CheckPicture(int a, int e, const std::uint8_t* data, std::size_t size, const std::string& what, PictureInfo* info) {
+    std::string error;
+    if (!DecodePicture(data, size, info, &error)) {
+      Report(LintCheck::Picture, a, e, what + ": " + error);
+      return false;
+    }
+    if (!IsPowerOfTwo(info->width) || !IsPowerOfTwo(info->height)) {
+      Report(LintCheck::PictureSize, a, e,
+             what + " of " + std::to_string(info->width) + "x" + std::to_string(info->height) +
+                 ": sides must be powers of two");
+      return false;
+    }
+    return true;
+  }
+
+  void CheckSize(int a, int e, const TableEntry& entry, const PictureInfo& info) {
+    if (entry.width == 0) return;
+    if (info.width != static_cast<std::uint32_t>(entry.width) || info.height != static_cast<std::uint32_t>(entry.height)) {
+      Report(LintCheck::PictureSize, a, e,
+             std::to_string(info.width) + "x" + std::to_string(info.height) + ", expected " +
+                 std::to_string(entry.width) + "x" + std::to_string(entry.height));
+    }
+  }
+
+  void CheckPieces(int a, int e, const TableEntry& entry, const Bytes& plain) {
+    const bool seven = entry.kind == EntryKind::Seven;
+    const int count = seven ? kSevenPieces : kFivePieces;
+    const int* fileOrder = seven ? kSevenFileOrder : kFiveFileOrder;
+    std::vector<PieceSpan> pieces;
+    std::string error;
+    if (!ParsePieceHeader(plain.data(), static_cast<std::uint32_t>(plain.size()), count, &pieces, &error)) {
+      Report(LintCheck::Pieces, a, e, error);
+      return;
+    }
+    std::vector<bool> present(static_cast<std::size_t>(count), false);
+    for (int k = 0; k < count; ++k) {
+      const int texture = fileOrder[k];
+      const PieceSpan& piece = pieces[static_cast<std::size_t>(k)];
+      const std::string what = "texture " + std::to_string(texture);
+      if (piece.Size() == kEmptyPiece) {
+        if (std::any_of(plain.begin() + piece.begin, plain.begin() + piece.end, [](auto b) { return b != 0; })) {
+          Report(LintCheck::Pieces, a, e, what + ": an empty piece is 16 zero bytes");
+        }
+        continue;
+      }
+      if (piece.Size() == 0) {
+        Report(LintCheck::Pieces, a, e, what + ": piece of 0 bytes (an empty piece is 16 zero bytes)");
+        continue;
+      }
+      present[static_cast<std::size_t>(texture)] = true;
+      PictureInfo info;
+      if (CheckPicture(a, e, plain.data() + piece.begin, piece.Size(), what, &info) && texture == 0) {
+        CheckSize(a, e, entry, info);
+      }
+    }
+    if (!present[0]) Report(LintCheck::Pieces, a, e, "texture 0 is empty");
+    if (seven) {
+      // Mouth frames (textures 1..3) and eye frames (4..6) come as whole sets.
+      for (int first : {1, 4}) {
+        const int n = present[first] + present[first + 1] + present[first + 2];
+        if (n != 0 && n != 3) {
+          Report(LintCheck::Pieces, a, e,
+                 std::string(first == 1 ? "mouth" : "eye") + " frames: all three or none");
+        }
+      }
+    }
+  }
+
+  void CheckPlain(int a, int e, const Bytes& plain) {
+    if (a == 0 && e >= 15 && e <= 17) {
+      if (plain.size() != kFontSetSize) {
+        Report(LintCheck::FontSet, a, e, "font set of " + std::to_string(plain.size()) + " bytes, not 81360");
+      } else if (std::any_of(plain.begin(), plain.begin() + kGlyphSize, [](auto b) { return b != 0; })) {
+        Report(LintCheck::FontSet, a, e, "glyph 0 (the blank) is not empty");
+      }
+      return;
+    }
+    if (a == 0 && e == 22) {
+      // The script image is checked by the scenario tools; here only that the
+      // picture builder, which sees every DATA1 entry, takes it for no picture.
+      if (DetectPictureFormat(plain.data(), plain.size()) != PictureFormat::None) {
+        Report(LintCheck::Kind, a, e, "the script image starts like a picture");
+      }
+      return;
+    }
+    OggInfo info;
+    std::string error;
+    if (!DecodeOgg(plain.data(), plain.size(), &info, &error)) {
+      Report(LintCheck::Ogg, a, e, error);
+      return;
+    }
+    if (info.streams != 1) {
+      Report(LintCheck::Ogg, a, e, std::to_string(info.streams) + " logical streams, not one");
+    }
+    if (a == 4 && e < 13 && info.samples <= kBgmLoopTable[e]) {
+      Report(LintCheck::MusicLength, a, e,
+             std::to_string(info.samples) + " samples, not longer than its loop start " +
+                 std::to_string(kBgmLoopTable[e]));
+    }
+    if (a == 0 && info.rate > 0 && static_cast<double>(info.samples) / static_cast<double>(info.rate) > kMenuSoundWarnSeconds) {
+      Report(LintCheck::Ogg, a, e, "menu sound longer than 3 s", LintSeverity::Warning);
+    }
+  }
+
+  const std::string& dataDir_;
+  const ContentTables& tables_;
+  const LintOptions& options_;
+  std::vector<LintIssue> issues_;
+};
+
+}  // namespace
+
+std::vector<LintIssue> LintContent(const std::string& dataDir, const ContentTables& tables, const LintOptions& options) {
+  return Linter(dataDir, tables, options).Run();
+}
+
+const char* LintCheckName(LintCheck check) {
+  switch (check) {
+    case LintCheck::Tables: return "tables";
+    case LintCheck::FileSize: return "file size";
+    case LintCheck::Layout: return "layout";
+    case LintCheck::Padding: return "padding";
+    case LintCheck::EmptyEntry: return "empty entry";
+    case LintCheck::Stub: return "stub";
+    case LintCheck::Kind: return "kind";
+    case LintCheck::Picture: return "picture";
+    case LintCheck::PictureSize: return "picture size";
+    case LintCheck::Pieces: return "pieces";
+    case LintCheck::Ogg: return "ogg";
+    case LintCheck::MusicLength: return "music length";
+    case LintCheck::FontSet: return "font set";
+  }
+  return "?";
+}
+
+std::string FormatIssue(const LintIssue& issue) {
+  std::string text = issue.severity == LintSeverity::Error ? "error: " : "warning: ";
+  text += "DATA" + std::to_string(issue.archive);
+  if (issue.entry >= 0) text += " entry " + std::to_string(issue.entry);
+  text += ": " + std::string(LintCheckName(issue.check)) + ": " + issue.message;
+  return text;
+}
