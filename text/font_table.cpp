@@ -35,3 +35,9 @@ void SelectFont(std::uint8_t n) {
   fontTable.currentIndex = n;
   fontTable.current = fontTable.glyphSets[n];
 }
+
+std::int32_t FontOfControl(std::uint8_t d1, std::uint8_t d2) {
+  if (d1 < '0' || d1 > '9' || d2 < '0' || d2 > '9') return -1;
+  const std::int32_t font = (d1 - '0') * 10 + (d2 - '0');
+  return font < FontTable::kFontCount ? font : -1;
+}

@@ -38,3 +38,7 @@ extern FontTable fontTable;
 // Makes set n current: currentIndex and current together. A number beyond the
 // table selects nothing.
 void SelectFont(std::uint8_t n);
+
+// The font named by the two digit bytes of a 0x1B control (10 x d1 + d2), or
+// -1 when a byte is not a digit or the number names no font (only 0..2 exist).
+std::int32_t FontOfControl(std::uint8_t d1, std::uint8_t d2);

@@ -59,8 +59,8 @@ std::int32_t TextCaption::LayOutText(const std::uint8_t* text, const std::uint8_
     }
     if (b == text_bytes::kFont) {
       if (!p.Has(3)) break;
-      const auto font = static_cast<std::uint8_t>((p.Byte(1) - 0x30) * 10 + (p.Byte(2) - 0x30));
-      if (font < FontTable::kFontCount) SelectFont(font);
+      const std::int32_t font = FontOfControl(p.Byte(1), p.Byte(2));
+      if (font >= 0) SelectFont(static_cast<std::uint8_t>(font));
       p.Advance(3);
       continue;
     }

@@ -109,9 +109,9 @@ void TextPage::LayOutLine(const std::uint8_t* text, const std::uint8_t* end) {
     }
     if (b == text_bytes::kFont) {
       if (!p.Has(3)) break;
-      const auto font = static_cast<std::uint8_t>(Digit(p.Byte(1)) * 10 + Digit(p.Byte(2)));
-      // Only fonts 0..2 exist; any other number leaves the font as it is.
-      if (font < FontTable::kFontCount) SelectFont(font);
+      // A control that names no font leaves the font as it is.
+      const std::int32_t font = FontOfControl(p.Byte(1), p.Byte(2));
+      if (font >= 0) SelectFont(static_cast<std::uint8_t>(font));
       p.Advance(3);
       continue;
     }

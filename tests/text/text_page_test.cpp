@@ -6,6 +6,7 @@
 
 #include "core/save_data.h"
 #include "text/message_text.h"
+#include "text/text_caption.h"
 #include "text/text_page.h"
 #include "text_test_support.h"
 
@@ -206,18 +207,40 @@ TEST_F(TextPageTest, LayoutStopsAtItsCapacities) {
   EXPECT_EQ(full.count, MessageText::kMaxPieces);
 }
 
-TEST_F(TextPageTest, FontControlSelectsValidFontsOnly) {
-  // Font 2, a kanji; then font 07 (none), ignored, and the next letter read.
-  const auto line = Bytes({0x1B, '0', '2', 0x88, 0x9F, 0x1B, '0', '7', kA, 0x00});
+struct FontControlCase {
+  int d1, d2;
+  int font;  // the font in use after the control; 1 when it is ignored
+};
+
+class FontControlTest : public TextPageTest, public testing::WithParamInterface<FontControlCase> {};
+
+TEST_P(FontControlTest, SelectsFontsZeroToTwoAndIgnoresTheRest) {
+  const FontControlCase& c = GetParam();
+  // From font 1: the control, a kanji, then あ.
+  const auto line = Bytes({0x1B, c.d1, c.d2, 0x88, 0x9F, kA, 0x00});
+  SelectFont(1);
   Page().LayOutLine(line.data(), line.data() + line.size());
-  EXPECT_EQ(fontTable.currentIndex, 2);
-  EXPECT_EQ(fontTable.current, fontTable.glyphSets[2]);
+  EXPECT_EQ(fontTable.currentIndex, c.font);
+  EXPECT_EQ(fontTable.current, fontTable.glyphSets[c.font]);
+  // The read position moves past the control either way.
   ASSERT_EQ(Page().letterCount, 2u);
   EXPECT_EQ(text_test::TexelAlpha(Page().letters[0].holder->texture, 0, 0),
-            15u * (text_test::GlyphByte(5, 159) & 0x0F));
+            15u * (text_test::GlyphByte(c.font + 3, 159) & 0x0F));
   EXPECT_EQ(text_test::TexelAlpha(Page().letters[1].holder->texture, 0, 0),
-            15u * (text_test::GlyphByte(2, 171) & 0x0F));
+            15u * (text_test::GlyphByte(c.font, 171) & 0x0F));
+
+  SelectFont(1);
+  TextCaption caption;
+  caption.LayOutText(line.data(), line.data() + line.size(), 0, 0);
+  EXPECT_EQ(fontTable.currentIndex, c.font);
+  EXPECT_EQ(caption.letterCount, 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, FontControlTest,
+                         testing::Values(FontControlCase{'0', '2', 2}, FontControlCase{'0', '0', 0},
+                                         FontControlCase{'0', '7', 1},    // no font 7
+                                         FontControlCase{'1', '0', 1},    // no font 10
+                                         FontControlCase{'/', ':', 1}));  // not digits (-10 + 10)
 
 TEST_F(TextPageTest, ReadingStopsAtTheEndOfTheBuffer) {
   // Each text is cut inside a character or control and has no 0x00.
