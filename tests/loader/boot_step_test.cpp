@@ -10,6 +10,8 @@
 #include "core/scene_manager.h"
 #include "core/engine_fixture.h"
 #include "platform/headless/headless_backend.h"
+#include "text/auto_mode_icon.h"
+#include "text/game_text_objects.h"
 #include "text/letter.h"
 #include "text/message_window.h"
 
@@ -42,6 +44,11 @@ TEST(BootStepTest, SystemPicturesComeFromTheBuiltArchives) {
   const int cursorEntries[3] = {1, 4, 5};
   IDirect3DTexture9* cursorTextures[3] = {};
   for (int i = 0; i < 3; ++i) cursorTextures[i] = GetLoadQueue().Request(bootSlots[cursorEntries[i]]).textures[0];
+  // Entries 0, 2 and 3: the message window's atlas, the auto-mode bar's and
+  // the ruby sheet.
+  IDirect3DTexture9* textPictures[3] = {};
+  const int textEntries[3] = {0, 2, 3};
+  for (int i = 0; i < 3; ++i) textPictures[i] = GetLoadQueue().Request(bootSlots[textEntries[i]]).textures[0];
   // The pass that hands the pictures out leaves the menu sounds to the next.
   EXPECT_EQ(manager->LoadBootResources(), E_FAIL);
   EXPECT_EQ(bootLoadState, 99);
@@ -51,7 +58,10 @@ TEST(BootStepTest, SystemPicturesComeFromTheBuiltArchives) {
     EXPECT_EQ(request.data, nullptr) << "entry " << entry;
     EXPECT_EQ(request.textures[0], nullptr) << "entry " << entry << ": handed over";
   }
-  ASSERT_NE(rubyTexture.texture, nullptr);
+  for (IDirect3DTexture9* picture : textPictures) ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(GetGameMessageWindow().holder->texture, textPictures[0]);
+  EXPECT_EQ(GetGameAutoModeIcon().holder->texture, textPictures[1]);
+  EXPECT_EQ(rubyTexture.texture, textPictures[2]);
   EXPECT_EQ(rubyTexture.texture->Width(), 256u);
   EXPECT_EQ(backend.MessageBoxCount(), 0u);
 

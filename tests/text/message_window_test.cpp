@@ -64,6 +64,21 @@ TEST_F(MessageWindowTest, InitLaysOutTheDefaultRectangleHidden) {
   window_.SetRect(14.0f, 472.0f, 766, 116, 1);
   EXPECT_EQ(window_.buttonStrip->buttons[0].position[0], 749.0f);
   EXPECT_EQ(window_.visible, 1);
+
+  // Zero position and size fall back to the defaults; type 1 fades in over 7
+  // frames, type 3 shows the window with its alpha as it was.
+  window_.SetRect(0.0f, 0.0f, 0, 0, 1);
+  EXPECT_EQ(window_.position[0], 14.0f);
+  EXPECT_EQ(window_.position[1], 472.0f);
+  EXPECT_EQ(window_.size[0], 792.0f);
+  EXPECT_EQ(window_.size[1], 116.0f);
+  EXPECT_EQ(window_.fadeLength, 7u);
+  EXPECT_EQ(window_.buttonStrip->buttons[0].fadeLength, 7u);
+  window_.colour[3] = 0.25f;
+  window_.SetRect(14.0f, 472.0f, 792, 116, 3);
+  EXPECT_EQ(window_.visible, 1);
+  EXPECT_EQ(window_.colour[3], 0.25f);
+  EXPECT_EQ(window_.fadeType, 3);
 }
 
 // One frame of input: pointer, left button and Enter, and the expected result.
