@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end test of the game under Xvfb:
 #   1. the window appears, captioned "ルモの灯", with an 800x600 client area,
-#      mapped, and the program keeps running and presenting;
+#      mapped, and the program keeps running and presenting frames (white
+#      painted over the window from outside is covered by its next frame);
 #   2. a second instance shows "多重起動のため終了します。" (dismissed here with
 #      Return), creates no window and exits with -1 (255);
 #   3. a close request ends the first instance with exit code 0.
-# The close request is SIGTERM, which SDL turns into its quit event like a
-# window-manager close: there is no window manager under Xvfb, and
-# `xdotool windowclose` destroys the window under the client instead of
-# asking it to close.
+# There is no window manager under Xvfb, and `xdotool windowclose` destroys
+# the window under the client instead of asking it to close, so the probe
+# sends the close request (WM_DELETE_WINDOW) the way a window manager does.
 set -uo pipefail
 
 game="$1"
+probe="$2"
 skip=77
 
 for tool in xvfb-run xdotool xwininfo; do
@@ -78,6 +79,7 @@ sleep 1
 kill -0 "$first" 2> /dev/null || fail "the game ended by itself: $(cat "$work/first.err")"
 has_error_box && fail "the game shows a message box: $(cat "$work/first.err")"
 xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "window was unmapped"
+"$probe" repaints "$window" || fail "no frame was presented: $(cat "$work/first.err")"
 
 # --- 2. a second instance -----------------------------------------------------
 "$game" > "$work/second.out" 2> "$work/second.err" &
@@ -111,7 +113,7 @@ fi
 echo "second instance: message ($shown), exit $second_status"
 
 # --- 3. a close request ---------------------------------------------------------
-kill -TERM "$first"
+"$probe" close "$window" || fail "the close request could not be sent"
 poll 600 has_exited "$first" || fail "the game did not end after the close request"
 wait "$first"
 first_status=$?
