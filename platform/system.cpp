@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -121,7 +122,21 @@ void GetLocalTime(SystemTime* time) {
 
 // --- program path ----------------------------------------------------------------
 
+namespace {
+std::mutex moduleFileNameMutex;
+std::optional<std::string> moduleFileNameOverride;
+}  // namespace
+
+void OverrideModuleFileName(const std::string* path) {
+  std::lock_guard lock(moduleFileNameMutex);
+  moduleFileNameOverride = path != nullptr ? std::optional<std::string>(*path) : std::nullopt;
+}
+
 std::string GetModuleFileName() {
+  {
+    std::lock_guard lock(moduleFileNameMutex);
+    if (moduleFileNameOverride) return *moduleFileNameOverride;
+  }
   std::vector<char> buffer(256);
   for (;;) {
     const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());

@@ -83,6 +83,9 @@ void GetLocalTime(SystemTime* time);
 
 // The full path of the program file; empty when it cannot be found.
 std::string GetModuleFileName();
+// Tests give the program another path (an empty one: the path cannot be
+// found); null goes back to the real one.
+void OverrideModuleFileName(const std::string* path);
 // The directory part of a program path with its trailing separator ("/"
 // or "\\", whichever the path uses last); empty when it has none.
 std::string ProgramDirectory(const std::string& modulePath);

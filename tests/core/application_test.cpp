@@ -77,6 +77,37 @@ TEST(StartUpTest, NoDeviceEndsStartUpWithMinusOne) {
   ResetCoreGlobals();
 }
 
+// Without the program's directory no archive, settings or save path can be
+// built: the program says so once and ends with -1 before any frame runs.
+TEST(StartUpTest, UnknownProgramDirectoryEndsWithMinusOne) {
+  HeadlessBackend backend;
+  ResetCoreGlobals();
+  const std::string unknown;
+  OverrideModuleFileName(&unknown);
+  const int result = WinMain(nullptr, nullptr, "", 0);
+  OverrideModuleFileName(nullptr);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(application, nullptr);
+  ASSERT_EQ(backend.MessageBoxCount(), 1u);
+  EXPECT_EQ(backend.MessageBoxes()[0].text, "DATAファイルの読み込みに失敗しました。");
+  EXPECT_EQ(backend.MessageBoxes()[0].caption, "ERROR");
+  EXPECT_EQ(backend.PresentCount(), 0u);
+  EXPECT_EQ(GetLoadQueue().writeIndex.load(), 0u);  // nothing was queued
+  ResetCoreGlobals();
+}
+
+// A loader worker that cannot start clears the running flag, so the main
+// loop quits on its first pass instead of waiting for the boot for ever.
+// (The application's worker already runs, so a second one cannot start.)
+TEST_F(EngineFixture, LoaderThatCannotStartMakesTheMainLoopQuit) {
+  LoadQueue& queue = GetLoadQueue();
+  ASSERT_EQ(queue.running.load(), 1);
+  EXPECT_FALSE(queue.StartWorker());
+  EXPECT_EQ(queue.running.load(), 0);
+  EXPECT_EQ(application->Run(), 0);
+  EXPECT_EQ(backend.PresentCount(), 0u);  // the boot never finished: no frame
+}
+
 TEST_F(EngineFixture, WindowIsCaptionedAndCentredAroundTheClientArea) {
   EXPECT_EQ(backend.WindowCaption(), "ルモの灯");
   EXPECT_TRUE(backend.WindowShown());
