@@ -158,16 +158,47 @@ TEST_F(TextPageTest, ARubyGroupLeftOpenOverAClearSpansOnlyTheNewRuby) {
   EXPECT_EQ(Page().rubyLetters[1].position[0], 100.0f);
 }
 
+TEST_F(TextPageTest, LinesWithoutWaitsAreRevealedOnePerUpdate) {
+  const auto plain = Bytes({kA, kI, 0x11, 0x30});
+  const auto empty = Bytes({0x00});
+  AddPieces({&plain, &plain, &empty});
+  for (std::uint32_t line = 0; line < 3; ++line) {
+    message_->Update();
+    EXPECT_EQ(Page().revealLine, line + 1);
+  }
+  // A text of only 0x00 adds one empty line and ends the text.
+  EXPECT_EQ(Page().lineCount, 3u);
+  EXPECT_EQ(Page().lineLetters[2], 0u);
+  EXPECT_EQ(Page().textEnded, 1);
+  EXPECT_EQ(Page().revealEnd, 4u);
+  EXPECT_EQ(Page().pageDone, 0);
+  message_->Update();
+  EXPECT_EQ(Page().pageDone, 1);
+}
+
 TEST_F(TextPageTest, TheRollEndsWhenTheLastLetterReachesTheTop) {
-  const auto line = Bytes({kA, kI, 0x00});
+  // あ with one ruby kana, then い.
+  const auto line = Bytes({kA, 0x0F, '1', kU, 0x0F, kI, 0x00});
   AddPieces({&line});
   Page().originY = 580.0f;
   Page().rollStepY = -1.0f;
   scenarioState = 2;
   for (int i = 0; i < 6; ++i) message_->Update();
   EXPECT_EQ(Page().letters[0].position[1], 579.0f);
+  EXPECT_EQ(Page().rubyLetters[0].position[1], 569.0f);
 
-  int updates = 6;
+  // After 30 shifts the line enters: the letter at 550, its ruby at 540,
+  // both fading in over 30 frames.
+  for (int i = 6; i < 180; ++i) message_->Update();
+  EXPECT_EQ(Page().letters[0].position[1], 550.0f);
+  EXPECT_EQ(Page().rubyLetters[0].position[1], 540.0f);
+  for (const Square2D* quad : {static_cast<const Square2D*>(&Page().letters[0]),
+                               static_cast<const Square2D*>(&Page().rubyLetters[0])}) {
+    EXPECT_EQ(quad->fadeLength, 30u);
+    EXPECT_EQ(quad->fadeTo[3], 1.0f);
+  }
+
+  int updates = 180;
   while (scenarioState == 2 && updates < 10000) {
     message_->Update();
     ++updates;
