@@ -391,7 +391,7 @@ void SceneManager::Draw() {
   SetTextureBlend(1);
   TextureHolder noTexture;
   fadeMask.DrawQuad(noTexture);
-  // wire(text): if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed))
+  // wire(scenario): if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed))
   //                 scenario->actCaption->Draw();
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
