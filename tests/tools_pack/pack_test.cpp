@@ -132,6 +132,28 @@ TEST(PackTest, GeneratedTablesMatchTheArchives) {
       EXPECT_EQ(read[a].entries[e].width, written.entries[e].width);
     }
   }
+
+  // A damaged dump is refused with its line, never used to size a table.
+  struct Damage {
+    const char* from;
+    const char* to;
+    const char* expected;
+  };
+  const std::string dump = GenerateTableDump(fixture.content.tables);
+  const Damage damages[] = {
+      {"xor all count 23 ", "xor all count 99999999999 ", "entry count 99999999999 out of range"},
+      {"xor 1024 ", "xor 99999999999 ", "bad xor"},
+      {" picture 64x64", " picture 64x99999999999", "bad picture size"},
+      {"entry 3 7 ", "entry 3 77 ", "bad entry line"},
+  };
+  for (const Damage& d : damages) {
+    std::string damaged = dump;
+    const std::size_t at = damaged.find(d.from);
+    ASSERT_NE(at, std::string::npos) << d.from;
+    damaged.replace(at, std::string(d.from).size(), d.to);
+    EXPECT_FALSE(ParseTableDump(damaged, &read, &error)) << d.to;
+    EXPECT_NE(error.find(d.expected), std::string::npos) << d.to << ": " << error;
+  }
 }
 
 TEST(PackTest, RefusesSourcesTheEngineWouldMisread) {

@@ -90,6 +90,13 @@ bool ToNumber(const std::string& word, int base, std::uint64_t* value) {
   return *end == '\0';
 }
 
+// Bounds for the numbers of a dump, so that a damaged one is refused instead
+// of sizing a table from it: an archive holds at most 65536 entries here (the
+// real counts are far smaller and are checked by lint), a picture side is at
+// most 65536 pixels.
+constexpr std::uint64_t kMaxDumpEntries = 65536;
+constexpr std::uint64_t kMaxDumpSide = 65536;
+
 }  // namespace
 
 bool ParseTableDump(const std::string& text, ContentTables* tables, std::string* error) {
@@ -115,13 +122,16 @@ bool ParseTableDump(const std::string& text, ContentTables* tables, std::string*
           !ToNumber(w[10], 10, &count) || !ToNumber(w[12], 10, &archive.fileSize)) {
         return fail("bad archive line");
       }
+      if (count > kMaxDumpEntries) return fail("entry count " + w[10] + " out of range");
       for (int i = 0; i < 4; ++i) {
         std::uint64_t byte = 0;
         if (!ToNumber(w[3 + i], 16, &byte) || byte > 0xFF) return fail("bad key byte");
         archive.key[i] = static_cast<std::uint8_t>(byte);
       }
       std::uint64_t xorCount = 0;
-      if (w[8] != "all" && !ToNumber(w[8], 10, &xorCount)) return fail("bad xor");
+      if (w[8] != "all" && (!ToNumber(w[8], 10, &xorCount) || xorCount > 0xFFFFFFFFu)) {
+        return fail("bad xor");
+      }
       archive.xorCount = static_cast<std::uint32_t>(xorCount);
       archive.entries.assign(count, TableEntry{});
       seen[a - 1] = true;
@@ -143,7 +153,8 @@ bool ParseTableDump(const std::string& text, ContentTables* tables, std::string*
         std::uint64_t width = 0;
         std::uint64_t height = 0;
         if (x == std::string::npos || !ToNumber(w[6].substr(0, x), 10, &width) ||
-            !ToNumber(w[6].substr(x + 1), 10, &height)) {
+            !ToNumber(w[6].substr(x + 1), 10, &height) || width == 0 || height == 0 || width > kMaxDumpSide ||
+            height > kMaxDumpSide) {
           return fail("bad picture size");
         }
         entry.width = static_cast<int>(width);
