@@ -31,16 +31,24 @@ void DamageByte(const std::string& path, std::size_t at) {
   ASSERT_TRUE(WriteFileBytes(path, bytes));
 }
 
+// The fixtures use small pictures: the engine's sizes at each place are
+// checked by a test of their own.
+LintOptions SmallPictures() {
+  LintOptions options;
+  options.engineLayout = false;
+  return options;
+}
+
 TEST(LintTest, BaselineAndAllStubContentPass) {
   for (const ManifestLines& lines : {AllStubManifest(), BaselineManifest()}) {
     ContentFixture fixture;
     ASSERT_TRUE(fixture.Pack(lines)) << fixture.error;
-    const std::vector<LintIssue> issues = LintContent(fixture.DataDir(), fixture.content.tables, LintOptions{});
+    const std::vector<LintIssue> issues = LintContent(fixture.DataDir(), fixture.content.tables, SmallPictures());
     EXPECT_TRUE(KeepErrors(issues).empty()) << Describe(issues);
   }
   ContentFixture fixture;
   ASSERT_TRUE(fixture.Pack(AllStubManifest()));
-  LintOptions strict;
+  LintOptions strict = SmallPictures();
   strict.allowStubs = false;
   const std::vector<LintIssue> issues = LintContent(fixture.DataDir(), fixture.content.tables, strict);
   EXPECT_EQ(KeepErrors(issues).size(), 248u - 5u);  // every stub but entry 0 of DATA2..DATA6
@@ -92,11 +100,65 @@ TEST(LintTest, RefusesOneBadFixturePerCheck) {
     ASSERT_TRUE(fixture.Pack(lines)) << c.name << ": " << fixture.error;
     if (c.damage) c.damage(fixture);
     const std::vector<LintIssue> errors =
-        KeepErrors(LintContent(fixture.DataDir(), fixture.content.tables, LintOptions{}));
+        KeepErrors(LintContent(fixture.DataDir(), fixture.content.tables, SmallPictures()));
     ASSERT_FALSE(errors.empty()) << c.name;
     EXPECT_EQ(errors[0].check, c.check) << c.name << ":\n" << Describe(errors);
     EXPECT_EQ(errors[0].archive, c.archive) << c.name << ":\n" << Describe(errors);
     EXPECT_EQ(errors[0].entry, c.entry) << c.name << ":\n" << Describe(errors);
+  }
+}
+
+// With the engine's layout, a picture of the wrong size for its place and a
+// piece the engine does not use (or misses) are refused; all-stub content
+// and right-sized pictures pass.
+TEST(LintTest, RefusesPicturesThatDoNotFitTheirPlace) {
+  struct Case {
+    const char* name;
+    std::string key, line;
+    int errors;
+    LintCheck check;
+  };
+  const Case cases[] = {
+      {"wait icon of its size", "1 5", "entry 1 5 picture p64x32.png", 0, LintCheck::PictureSize},
+      {"wait icon of another size", "1 5", "entry 1 5 picture p64.png", 1, LintCheck::PictureSize},
+      {"inset picture", "4 1", "entry 4 1 five p256x128.png - - - -", 0, LintCheck::Pieces},
+      {"inset picture with a second piece", "4 1", "entry 4 1 five p256x128.png p256x128.png - - -", 1,
+       LintCheck::Pieces},
+      {"inset picture of another size", "4 1", "entry 4 1 five p32.png - - - -", 1, LintCheck::PictureSize},
+      {"flames twice as wide as high", "4 16", "entry 4 16 five p64x32.png - - - -", 0, LintCheck::PictureSize},
+      {"flames not twice as wide", "4 16", "entry 4 16 five p64.png - - - -", 1, LintCheck::PictureSize},
+      {"background animation without its second frame", "4 11", "entry 4 11 five p1024.png - - - -", 1,
+       LintCheck::Pieces},
+      {"character with 256 x 256 faces", "3 29",
+       "entry 3 29 seven p512.png p256.png p256.png p256.png p256.png p256.png p256.png", 0, LintCheck::Pieces},
+      {"character without faces", "3 29", "entry 3 29 seven p512.png - - - - - -", 0, LintCheck::Pieces},
+      {"character with faces of the body's size", "3 29",
+       "entry 3 29 seven p512.png p512.png p512.png p512.png - - -", 3, LintCheck::PictureSize},
+      {"character body of another size", "3 29", "entry 3 29 seven p256.png - - - - - -", 1,
+       LintCheck::PictureSize},
+  };
+  for (const Case& c : cases) {
+    ContentFixture fixture;
+    // Only the pictures the case names: the large ones take a while to write.
+    const struct {
+      const char* name;
+      std::uint32_t width, height;
+    } pictures[] = {{"p64x32.png", 64, 32}, {"p256x128.png", 256, 128}, {"p256.png", 256, 256},
+                    {"p512.png", 512, 512}, {"p1024.png", 1024, 1024}};
+    for (const auto& picture : pictures) {
+      if (c.line.find(picture.name) != std::string::npos) {
+        fixture.Write(picture.name, tiny_png::Encode(picture.width, picture.height, 0xFF708090u));
+      }
+    }
+    ManifestLines lines = AllStubManifest();
+    lines[c.key] = c.line;
+    ASSERT_TRUE(fixture.Pack(lines)) << c.name << ": " << fixture.error;
+    const std::vector<LintIssue> errors =
+        KeepErrors(LintContent(fixture.DataDir(), fixture.content.tables, LintOptions{}));
+    ASSERT_EQ(static_cast<int>(errors.size()), c.errors) << c.name << ":\n" << Describe(errors);
+    if (c.errors > 0) {
+      EXPECT_EQ(errors[0].check, c.check) << c.name << ":\n" << Describe(errors);
+    }
   }
 }
 

@@ -12,25 +12,13 @@ namespace lumo::paint {
 
 using namespace draw;
 
-const CharacterMetrics kCharacterMetrics[44] = {
-    {999, 999, 999, 999},
-    {512, 512, 512, 453},   {512, 512, 430, 461},   {512, 512, 460, 450},  {1024, 1024, 800, 600}, {1024, 1024, 800, 600},
-    {512, 512, 430, 461},   {1024, 1024, 800, 600}, {512, 512, 352, 450},  {1024, 1024, 800, 600}, {512, 1024, 418, 569},
-    {1024, 1024, 800, 542}, {512, 512, 500, 412},   {512, 512, 400, 301},  {512, 512, 304, 420},   {512, 512, 498, 411},
-    {512, 512, 400, 301},   {1024, 1024, 800, 559}, {512, 512, 320, 406},  {512, 512, 354, 445},   {512, 512, 400, 301},
-    {512, 512, 299, 440},   {1024, 512, 528, 434},  {512, 512, 400, 301},  {1024, 1024, 800, 592}, {512, 512, 398, 443},
-    {1024, 1024, 581, 545}, {512, 1024, 166, 562},  {512, 512, 105, 326},  {512, 512, 178, 327},   {512, 512, 94, 325},
-    {512, 512, 68, 309},    {512, 512, 106, 324},   {512, 512, 106, 325},  {512, 512, 95, 325},    {512, 512, 95, 325},
-    {512, 512, 95, 326},    {512, 512, 114, 324},   {512, 512, 95, 324},   {512, 512, 82, 325},    {512, 512, 119, 325},
-    {1024, 1024, 800, 600}, {512, 1024, 400, 600},  {512, 1024, 400, 600},
-};
-
 FaceKind FaceKindOf(int id) {
   if (id == 4 || id == 5 || id == 9 || id == 41) return FaceKind::None;
-  int s = kCharacterMetrics[id].textureWidth;
-  auto in = [id](std::initializer_list<int> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
-  if (s == 512 && !in({1, 2, 3, 10, 12, 15, 42, 43})) return FaceKind::Small;
-  if (s == 1024 && !in({4, 5, 9, 22})) return FaceKind::Large;
+  switch (layout::FaceRuleOf(id)) {
+    case layout::FaceRule::Small: return FaceKind::Small;
+    case layout::FaceRule::Large: return FaceKind::Large;
+    case layout::FaceRule::BodySized: break;
+  }
   return FaceKind::BodySized;
 }
 

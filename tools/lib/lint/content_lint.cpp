@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive_format.h"
+#include "content_layout.h"
 #include "media_check.h"
 
 namespace {
@@ -122,7 +123,10 @@ class Linter {
     switch (entry.kind) {
       case EntryKind::Picture: {
         PictureInfo info;
-        if (CheckPicture(a, e, plain.data(), plain.size(), "picture", &info)) CheckSize(a, e, entry, info);
+        if (CheckPicture(a, e, plain.data(), plain.size(), "picture", &info)) {
+          CheckSize(a, e, entry, info);
+          CheckPlaceSize(a, e, 0, "picture", info);
+        }
         break;
       }
       case EntryKind::Seven:
@@ -156,6 +160,39 @@ class Linter {
     }
   }
 
+  // The size the engine draws texture `texture` of this place with.
+  void CheckPlaceSize(int a, int e, int texture, const std::string& what, const PictureInfo& info) {
+    if (!options_.engineLayout) return;
+    const lumo::layout::PlaceRule place = lumo::layout::ExpectedPlace(a + 1, e);
+    if (!place.known || texture >= place.textureCount) return;
+    const lumo::layout::TextureRule& rule = place.textures[texture];
+    const std::string size = std::to_string(info.width) + "x" + std::to_string(info.height);
+    if (rule.twiceAsWide && info.width != 2 * info.height) {
+      Report(LintCheck::PictureSize, a, e, what + " of " + size + ": the engine expects a picture twice as wide as high");
+    } else if (rule.width != 0 && (info.width != static_cast<std::uint32_t>(rule.width) ||
+                                   info.height != static_cast<std::uint32_t>(rule.height))) {
+      Report(LintCheck::PictureSize, a, e,
+             what + " of " + size + ": the engine expects " + std::to_string(rule.width) + "x" +
+                 std::to_string(rule.height) + " here");
+    }
+  }
+
+  // Which textures of a character or effect entry the engine uses at its place.
+  void CheckPieceUse(int a, int e, const std::vector<bool>& present) {
+    if (!options_.engineLayout) return;
+    const lumo::layout::PlaceRule place = lumo::layout::ExpectedPlace(a + 1, e);
+    if (!place.known) return;
+    for (int t = 1; t < place.textureCount && t < static_cast<int>(present.size()); ++t) {
+      const lumo::layout::TextureUse use = place.textures[t].use;
+      const std::string what = "texture " + std::to_string(t);
+      if (use == lumo::layout::TextureUse::Unused && present[static_cast<std::size_t>(t)]) {
+        Report(LintCheck::Pieces, a, e, what + " is not used at this place: it must be an empty piece");
+      } else if (use == lumo::layout::TextureUse::Required && !present[static_cast<std::size_t>(t)]) {
+        Report(LintCheck::Pieces, a, e, what + " is empty, but the engine draws it at this place");
+      }
+    }
+  }
+
   void CheckPieces(int a, int e, const TableEntry& entry, const Bytes& plain) {
     const bool seven = entry.kind == EntryKind::Seven;
     const int count = seven ? kSevenPieces : kFivePieces;
@@ -183,11 +220,13 @@ class Linter {
       }
       present[static_cast<std::size_t>(texture)] = true;
       PictureInfo info;
-      if (CheckPicture(a, e, plain.data() + piece.begin, piece.Size(), what, &info) && texture == 0) {
-        CheckSize(a, e, entry, info);
+      if (CheckPicture(a, e, plain.data() + piece.begin, piece.Size(), what, &info)) {
+        if (texture == 0) CheckSize(a, e, entry, info);
+        CheckPlaceSize(a, e, texture, what, info);
       }
     }
     if (!present[0]) Report(LintCheck::Pieces, a, e, "texture 0 is empty");
+    CheckPieceUse(a, e, present);
     if (seven) {
       // Mouth frames (textures 1..3) and eye frames (4..6) come as whole sets.
       for (int first : {1, 4}) {

@@ -39,6 +39,11 @@ struct LintOptions {
   // Stubs are accepted everywhere until the content is complete; false makes
   // any stub other than entry 0 of DATA2..DATA6 an error.
   bool allowStubs = true;
+  // Checks every picture against what the engine expects at its place
+  // (content_layout.h): texture sizes, and which pieces of a character or
+  // effect entry are used and which must be empty. Off only for fixtures laid
+  // out with small pictures.
+  bool engineLayout = true;
 };
 
 // The loop-start sample of each music id 0..12 (DATA5 entry = music id); the
