@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the game under Xvfb:
 #   1. the window appears, captioned "ルモの灯", with an 800x600 client area,
-#      mapped, and the program keeps running and presenting frames (white
+#      centred and mapped, and the program keeps running and presenting frames (white
 #      painted over the window from outside is covered by its next frame);
 #   2. a second instance shows "多重起動のため終了します。" (dismissed here with
 #      Return), creates no window and exits with -1 (255);
@@ -72,6 +72,12 @@ echo "$info"
 grep -q '"ルモの灯"' <<< "$info" || fail "caption is not ルモの灯"
 grep -q 'Width: 800$' <<< "$info" || fail "client width is not 800"
 grep -q 'Height: 600$' <<< "$info" || fail "client height is not 600"
+# Centred on the screen (there is no window manager to move it).
+root="$(xwininfo -root)"
+centre_x=$(( ($(awk '/Width:/ {print $2}' <<< "$root") - 800) / 2 ))
+centre_y=$(( ($(awk '/Height:/ {print $2}' <<< "$root") - 600) / 2 ))
+grep -q "Absolute upper-left X:  $centre_x\$" <<< "$info" || fail "window is not centred horizontally (x $centre_x expected)"
+grep -q "Absolute upper-left Y:  $centre_y\$" <<< "$info" || fail "window is not centred vertically (y $centre_y expected)"
 poll 300 bash -c "xwininfo -id $window | grep -q 'Map State: IsViewable'" || fail "window is not mapped"
 # Running frames: still alive a second later, the window still shown, and
 # no message box in the way of the frames.
