@@ -330,12 +330,17 @@ bool VorbisDriver::OpenMemory(const std::uint8_t* data, std::uint32_t position, 
 }
 
 bool VorbisDriver::OpenFile(const char* path) {
-  if (!soundCardPresent || !freeBufferCount || path == nullptr) return false;
+  if (!soundCardPresent || path == nullptr) return false;
   if (threadAttached.load(std::memory_order_acquire) && driverState.load() == DriverPlaying) return false;
-  // Ending the old stream closes the count it held: the new stream gets a
-  // fresh one in its place.
+  // The count is looked at only once no thread can be closing it. A driver
+  // closed before holds none and is refused; ending a stream that was still
+  // open closes its count, and the new stream gets a fresh one in its place.
+  const bool hadStream = threadAttached.load(std::memory_order_acquire);
   EndOldThread();
-  if (!freeBufferCount) freeBufferCount = std::make_unique<Semaphore>(kBufferCount, kBufferCount);
+  if (!freeBufferCount) {
+    if (!hadStream) return false;
+    freeBufferCount = std::make_unique<Semaphore>(kBufferCount, kBufferCount);
+  }
 
   memoryStream = MemoryStream{};
   sourceFile = nullptr;

@@ -46,7 +46,7 @@ long TellBytes(void* source) { return static_cast<long>(static_cast<Reader*>(sou
 std::vector<std::uint8_t> MakeOgg(const OggSpec& spec) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, 0.4f) != 0) throw std::runtime_error("encoder");
+  if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, spec.quality) != 0) throw std::runtime_error("encoder");
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   for (const std::string& text : spec.comments) vorbis_comment_add(&comment, text.c_str());
@@ -68,6 +68,7 @@ std::vector<std::uint8_t> MakeOgg(const OggSpec& spec) {
   ogg_page page;
   while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, &out);
 
+  std::uint32_t noise = 12345;
   const long chunk = 1024;
   long start = 0;
   for (;;) {
@@ -79,7 +80,12 @@ std::vector<std::uint8_t> MakeOgg(const OggSpec& spec) {
       for (long i = 0; i < n; ++i) {
         const double t = static_cast<double>(start + i) / spec.rate;
         for (int c = 0; c < spec.channels; ++c) {
-          buffer[c][i] = spec.amplitude * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * t));
+          if (spec.noise) {
+            noise = noise * 1664525u + 1013904223u;
+            buffer[c][i] = spec.amplitude * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+          } else {
+            buffer[c][i] = spec.amplitude * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * t));
+          }
         }
       }
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));
@@ -112,6 +118,52 @@ std::vector<std::uint8_t> MakeOgg(long frames, float amplitude, std::vector<std:
   spec.amplitude = amplitude;
   spec.comments = std::move(comments);
   return MakeOgg(spec);
+}
+
+std::vector<std::uint8_t> WithGapsEverywhere(const std::vector<std::uint8_t>& ogg) {
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* in = ogg_sync_buffer(&sync, static_cast<long>(ogg.size()));
+  std::memcpy(in, ogg.data(), ogg.size());
+  ogg_sync_wrote(&sync, static_cast<long>(ogg.size()));
+  std::vector<std::uint8_t> out;
+  long sequence = 0;
+  bool continued = false;
+  ogg_page page;
+  while (ogg_sync_pageout(&sync, &page) == 1) {
+    if (ogg_page_granulepos(&page) == 0) {  // the header pages stay as they are
+      AppendPage(page, &out);
+      sequence = ogg_page_pageno(&page) + 1;
+      continue;
+    }
+    const int segments = page.header[26];
+    const unsigned char* body = page.body;
+    for (int s = 0; s < segments; ++s) {
+      const int length = page.header[27 + s];
+      const bool last = s == segments - 1;
+      unsigned char header[28];
+      std::memcpy(header, page.header, 27);
+      header[5] = static_cast<unsigned char>((continued ? 0x01 : 0) | (last ? page.header[5] & 0x04 : 0));
+      // Only the page that ends the original page's last packet keeps its granule position.
+      const ogg_int64_t granule = last && length < 255 ? ogg_page_granulepos(&page) : -1;
+      for (int b = 0; b < 8; ++b) header[6 + b] = static_cast<unsigned char>(static_cast<std::uint64_t>(granule) >> (8 * b));
+      sequence += 2;  // one page missing before every page
+      for (int b = 0; b < 4; ++b) header[18 + b] = static_cast<unsigned char>(sequence >> (8 * b));
+      header[26] = 1;
+      header[27] = static_cast<unsigned char>(length);
+      ogg_page one;
+      one.header = header;
+      one.header_len = 28;
+      one.body = const_cast<unsigned char*>(body);
+      one.body_len = length;
+      ogg_page_checksum_set(&one);
+      AppendPage(one, &out);
+      body += length;
+      continued = length == 255;
+    }
+  }
+  ogg_sync_clear(&sync);
+  return out;
 }
 
 std::vector<std::int16_t> DecodeOgg(const std::vector<std::uint8_t>& ogg, long fromFrame) {

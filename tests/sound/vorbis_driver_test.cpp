@@ -16,6 +16,16 @@
 
 namespace {
 
+// A stream whose decoder reports a gap at every page and loses nearly every
+// packet: reads keep failing until the end of the stream.
+std::vector<std::uint8_t> GappedOgg() {
+  OggSpec spec;
+  spec.frames = 24000;
+  spec.noise = true;
+  spec.quality = 1.0f;
+  return WithGapsEverywhere(MakeOgg(spec));
+}
+
 bool Open(VorbisDriver& driver, const std::vector<std::uint8_t>& ogg) {
   return driver.OpenMemory(ogg.data(), 0, static_cast<std::uint32_t>(ogg.size()));
 }
@@ -194,6 +204,7 @@ TEST_F(VorbisDriverTest, BrokenStreamsNeverHoldUpAStop) {
   const auto good = MakeOgg(9000);
   const auto empty = MakeOgg(0);
   const std::vector<std::uint8_t> notOgg(5000, 0x5A);
+  const auto gapped = GappedOgg();
   struct Case {
     const char* name;
     const std::vector<std::uint8_t>* stream;
@@ -205,6 +216,7 @@ TEST_F(VorbisDriverTest, BrokenStreamsNeverHoldUpAStop) {
       {"loop point past the end", &good, 1, 1u << 30, false},
       {"empty stream looping", &empty, 1, 0, false},
       {"not a stream", &notOgg, 1, 0, false},
+      {"decoder gaps everywhere", &gapped, 1, 0, false},
       {"paused stream", &good, 1, 0, true},
   };
   using StopForm = void (*)(VorbisDriver&);
@@ -220,7 +232,9 @@ TEST_F(VorbisDriverTest, BrokenStreamsNeverHoldUpAStop) {
       driver.SetLoopStart(c.loopStart);
       EXPECT_EQ(driver.Play(), opened);
       if (!opened) {
+        // Nothing is decoded, and the thread ends by itself.
         EXPECT_EQ(driver.IsPlaying(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return !driver.HasDecodeThread(); }));
       }
       if (c.pause) driver.Pause();
       PumpUntil([&] { return sink.MixedFrames() >= 12000; });
@@ -233,16 +247,28 @@ TEST_F(VorbisDriverTest, BrokenStreamsNeverHoldUpAStop) {
 }
 
 TEST_F(VorbisDriverTest, BrokenLoopEndsLikeAPlayOnceStream) {
-  const auto ogg = MakeOgg(9000);
-  VorbisDriver driver;
-  ASSERT_TRUE(Open(driver, ogg));
-  driver.SetLoopMode(1);
-  driver.SetLoopStart(1u << 30);
-  driver.Play();
-  PumpUntil([&] { return sink.MixedFrames() >= 9000; });
-  backend.AdvanceMs(static_cast<std::uint64_t>(driver.GetLength()) + 500);
-  ASSERT_TRUE(PumpUntil([&] { return driver.State() == DriverClosed; }));
-  EXPECT_FALSE(driver.HasDecodeThread());
+  const auto good = MakeOgg(9000);
+  const auto gapped = GappedOgg();
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* stream;
+    std::uint32_t loopStart;
+  };
+  const Case cases[] = {{"loop point past the end", &good, 1u << 30}, {"decoder gaps everywhere", &gapped, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VorbisDriver driver;
+    ASSERT_TRUE(Open(driver, *c.stream));
+    driver.SetLoopMode(1);
+    driver.SetLoopStart(c.loopStart);
+    driver.Play();
+    PumpUntil([&] { return sink.MixedFrames() >= 9000; });
+    sink.ClearMixed();
+    backend.AdvanceMs(static_cast<std::uint64_t>(driver.GetLength()) + 500);
+    ASSERT_TRUE(PumpUntil([&] { return driver.State() == DriverClosed; }));
+    EXPECT_FALSE(driver.HasDecodeThread());
+    ExpectReturns([&] { EndStreamAndJoin(driver); });
+  }
 }
 
 TEST_F(VorbisDriverTest, ReopeningAPausedDriverEndsTheOldStreamFirst) {

@@ -33,6 +33,14 @@ TEST(SdlWaveOutTest, PlaysAMenuSoundAndALoopingTrackAndShutsDown) {
   }
   EXPECT_EQ(menu.seDrivers[0].State(), DriverPaused);
   EXPECT_EQ(menu.bgmDrivers[0].IsPlaying(), 1);
+  // The device has played the track past its end: it went on from its loop start.
+  VorbisDriver& music = menu.bgmDrivers[0];
+  const float length = music.GetLength();
+  while (music.GetPosition() < length + 100.0f && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(music.GetPosition(), length + 100.0f);
+  EXPECT_EQ(music.IsPlaying(), 1);
 
   ExpectReturns([] {
     GetGameSound().Shutdown();
