@@ -32,6 +32,19 @@ TEST(BuiltContentTest, EntriesLoadThroughTheBuiltInTables) {
       {1, 4, 128, 128, 1}, {1, 5, 64, 32, 1},   {1, 15, 0, 0, 0},    {2, 1, 1024, 1024, 1},
       {3, 1, 512, 512, 7}, {3, 4, 1024, 1024, 1}, {4, 15, 1024, 1024, 3}, {5, 10, 0, 0, 0},
   };
+  // Each built-in table has its archive's fixed count and ends with the
+  // terminating pair; every entry is aligned and none is empty.
+  for (int a = 0; a < kArchiveCount; ++a) {
+    ASSERT_EQ(archiveEntryCounts[a], kArchiveEntryCounts[a]) << "DATA" << a + 1;
+    const ArchiveIndex& end = archiveIndexes[a][archiveEntryCounts[a]];
+    EXPECT_EQ(end.offset, kArchiveIndexEnd) << "DATA" << a + 1;
+    EXPECT_EQ(end.size, kArchiveIndexEnd) << "DATA" << a + 1;
+    for (std::uint32_t e = 0; e < archiveEntryCounts[a]; ++e) {
+      EXPECT_EQ(archiveIndexes[a][e].offset % kArchiveAlignment, 0u) << "DATA" << a + 1 << " entry " << e;
+      EXPECT_NE(archiveIndexes[a][e].size, 0u) << "DATA" << a + 1 << " entry " << e;
+    }
+  }
+
   for (const Case& c : cases) {
     const int slot = queue->EnqueueEntry(c.archive, c.entry);
     ASSERT_GE(slot, 0);

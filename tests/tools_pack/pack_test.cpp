@@ -109,6 +109,12 @@ TEST(PackTest, GeneratedTablesMatchTheArchives) {
   const std::string source = GenerateIndexSource(fixture.content.tables, "m.txt");
   EXPECT_NE(source.find("static_assert(kCounts[5] == kArchiveEntryCounts[5]"), std::string::npos);
   EXPECT_NE(source.find("{0x5b, 0xc3, 0x1e, 0xa7}"), std::string::npos);
+  int terminators = 0;
+  for (std::size_t at = source.find("{kArchiveIndexEnd, kArchiveIndexEnd}"); at != std::string::npos;
+       at = source.find("{kArchiveIndexEnd, kArchiveIndexEnd}", at + 1)) {
+    ++terminators;
+  }
+  EXPECT_EQ(terminators, kArchiveCount);  // each table ends with the terminating pair
 
   EXPECT_TRUE(IndexSourceMatches(source, fixture.content.tables));
   ContentTables moved = fixture.content.tables;
