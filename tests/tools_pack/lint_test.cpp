@@ -54,6 +54,22 @@ TEST(LintTest, BaselineAndAllStubContentPass) {
   EXPECT_EQ(KeepErrors(issues).size(), 248u - 5u);  // every stub but entry 0 of DATA2..DATA6
 }
 
+// A long menu sound is only a warning: a new play of it is dropped while it
+// still plays.
+TEST(LintTest, LongMenuSoundIsAWarning) {
+  ContentFixture fixture;
+  fixture.Write("long.ogg", EncodeTone(44100));
+  ManifestLines lines = AllStubManifest();
+  lines["1 19"] = "entry 1 19 plain long.ogg";
+  lines["1 20"] = "entry 1 20 plain tone.ogg";
+  ASSERT_TRUE(fixture.Pack(lines)) << fixture.error;
+  const std::vector<LintIssue> issues = LintContent(fixture.DataDir(), fixture.content.tables, LintOptions{});
+  ASSERT_EQ(issues.size(), 1u) << Describe(issues);
+  EXPECT_EQ(issues[0].severity, LintSeverity::Warning);
+  EXPECT_EQ(issues[0].check, LintCheck::Ogg);
+  EXPECT_EQ(issues[0].entry, 19);
+}
+
 TEST(LintTest, RefusesOneBadFixturePerCheck) {
   struct Case {
     const char* name;

@@ -10,8 +10,9 @@
 namespace {
 
 constexpr std::uint32_t kBackgroundXorCount = 1024;
-// Menu sounds longer than this are reported (they are meant to be short).
-constexpr double kMenuSoundWarnSeconds = 3.0;
+// Menu sounds longer than this are reported: a new play of a menu sound is
+// dropped while it still plays, so they are meant to be short.
+constexpr double kMenuSoundWarnSeconds = 0.5;
 
 bool IsPowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -271,7 +272,8 @@ class Linter {
                  std::to_string(kBgmLoopTable[e]));
     }
     if (a == 0 && info.rate > 0 && static_cast<double>(info.samples) / static_cast<double>(info.rate) > kMenuSoundWarnSeconds) {
-      Report(LintCheck::Ogg, a, e, "menu sound longer than 3 s", LintSeverity::Warning);
+      Report(LintCheck::Ogg, a, e, "menu sound longer than 0.5 s: a new play of it is dropped while it still plays",
+             LintSeverity::Warning);
     }
   }
 
