@@ -10,6 +10,7 @@
 #include "core/archive_index.h"
 #include "core/load_queue.h"
 #include "ogg_maker.h"
+#include "sound_bank.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -34,6 +35,10 @@ TEST(LevelVolumeTest, TensOfTheVolumeTimesTheLevel) {
 
 TEST_F(SoundSetsTest, MusicIdsUpTo12LoopFromTheirTableSample) {
   EXPECT_EQ(BgmLoopTable[10], 1269944u);
+  // The demo's tracks are written with their loop body starting at these samples.
+  for (std::uint32_t id = 0; id < kBgmLoopTableSize; ++id) {
+    EXPECT_EQ(lumo::sounds::kBgmLoopStarts[id], BgmLoopTable[id]) << id;
+  }
   const auto ogg = MakeOgg(48000);
   MenuSound menu;
   menu.PlayBgm(10, ogg.data(), Size(ogg), 60, 1);

@@ -271,23 +271,33 @@ TEST_F(VorbisDriverTest, BrokenLoopEndsLikeAPlayOnceStream) {
   }
 }
 
-TEST_F(VorbisDriverTest, ReopeningAPausedDriverEndsTheOldStreamFirst) {
-  auto first = std::make_unique<std::vector<std::uint8_t>>(MakeOgg(96000));
+TEST_F(VorbisDriverTest, ReopeningAPausedOrHeldDriverEndsTheOldStreamFirst) {
   const auto second = MakeOgg(9000, 0.25f);
   const auto decoded = DecodeOgg(second);
-  VorbisDriver driver;
-  ASSERT_TRUE(Open(driver, *first));
-  driver.Play();
-  PumpUntil([&] { return sink.MixedFrames() >= 4800; });
-  driver.Pause();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "paused");
+    auto first = std::make_unique<std::vector<std::uint8_t>>(MakeOgg(held ? 4800 : 96000));
+    VorbisDriver driver;
+    ASSERT_TRUE(Open(driver, *first));
+    if (held) driver.SetLoopMode(2);
+    driver.Play();
+    if (held) {
+      ASSERT_TRUE(PumpUntil([&] { return driver.State() == DriverPaused; }));
+    } else {
+      PumpUntil([&] { return sink.MixedFrames() >= 4800; });
+      driver.Pause();
+    }
 
-  ASSERT_TRUE(Open(driver, second));
-  first.reset();  // the old stream's thread is gone: nothing reads these bytes any more
-  sink.ClearMixed();
-  driver.Play();
-  ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
-  EXPECT_EQ(MixedPrefix(decoded.size()), decoded);
-  ExpectReturns([&] { RequestStopAndJoin(driver); });
+    bool reopened = false;
+    ExpectReturns([&] { reopened = Open(driver, second); });
+    ASSERT_TRUE(reopened);
+    first.reset();  // the old stream's thread is gone: nothing reads these bytes any more
+    sink.ClearMixed();
+    driver.Play();
+    ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
+    EXPECT_EQ(MixedPrefix(decoded.size()), decoded);
+    ExpectReturns([&] { RequestStopAndJoin(driver); });
+  }
 }
 
 // The decoding thread closes the driver at the end of each short stream
