@@ -42,7 +42,10 @@ HRESULT Character::Init(const float rgba[4], std::int32_t id, IDirect3DTexture9*
   float partH = h;
   bool wholeTexture = false;
   if (textures[1] != nullptr || textures[4] != nullptr) {
-    const auto side = static_cast<std::int32_t>(textureSize);
+    // Compared as an integer; a side that is no int32 (not a number, or out
+    // of range) matches neither rule.
+    const bool inRange = textureSize > -2147483648.0f && textureSize < 2147483648.0f;
+    const std::int32_t side = inRange ? static_cast<std::int32_t>(textureSize) : 0;
     if (side == 512 && !Contains(kBodySizedAt512, id)) {
       partW = partH = 256.0f;
       wholeTexture = true;

@@ -1,5 +1,6 @@
 #include "drawables/character.h"
 
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ TEST(Character, FacePartSizeDependsOnTextureSizeAndId) {
     float textureSize;
     std::int32_t id;
     float side;  // 0: the body's size and texture rectangle
-  } cases[] = {{512, 7, 256}, {512, 10, 0}, {1024, 22, 0}, {1024, 23, 512}, {2048, 7, 0}, {2048, 4, 0}};
+  } cases[] = {{512, 7, 256}, {512, 10, 0}, {1024, 22, 0}, {1024, 23, 512}, {2048, 7, 0}, {2048, 4, 0},
+               // compared as an integer; no integer at all takes the body's size
+               {512.75f, 7, 256}, {std::numeric_limits<float>::quiet_NaN(), 7, 0}, {1e30f, 7, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.textureSize << " id " << c.id);
     Character ch;

@@ -17,6 +17,9 @@ TEST(Square2D, VerticesSitHalfAPixelBeforeTheFlooredCorners) {
       {10.7f, 20.2f, 50, 40, 9.5f, 59.5f, 19.5f, 59.5f},
       {-0.5f, -1.25f, 10, 10, -1.5f, 8.5f, -2.5f, 7.5f},
       {0, 0, 0, 0, -0.5f, -0.5f, -0.5f, -0.5f},
+      // The sum is rounded to single precision before the floor: -1e-8 + 1
+      // is 1.0f, so the right edge lands on 0.5, not -0.5.
+      {-1e-8f, 0, 1, 1, -1.5f, 0.5f, -0.5f, 0.5f},
   };
   for (const PositionCase& c : cases) {
     Square2D quad;
@@ -36,6 +39,14 @@ TEST(Square2D, VerticesSitHalfAPixelBeforeTheFlooredCorners) {
 
 TEST(Square2D, FreshQuadShowsItsDefaultsUntilItsFirstUpdate) {
   Square2D quad;
+  EXPECT_EQ(quad.visible, 1);
+  EXPECT_EQ(quad.fadeMode, 3);
+  EXPECT_EQ(quad.size[0], 100.0f);
+  EXPECT_EQ(quad.size[1], 100.0f);
+  EXPECT_EQ(quad.uRight, 1.0f);
+  EXPECT_EQ(quad.vBottom, 1.0f);
+  EXPECT_EQ(quad.zoomPercent, 0);
+  for (float c : quad.colour) EXPECT_EQ(c, 1.0f);
   const float expected[4][4] = {{0, 0, 0, 0}, {100, 0, 1, 0}, {0, 100, 0, 1}, {100, 100, 1, 1}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(quad.vertices[i].x, expected[i][0]);
@@ -58,7 +69,10 @@ TEST(Square2D, ColourChannelsBecomeBytes) {
     float value;
     int byte;
   } cases[] = {{1.0f, 255}, {0.5f, 128}, {0.999f, 255}, {0.001f, 0}, {-0.2f, 0}, {1.5f, 255},
-               {std::numeric_limits<float>::quiet_NaN(), 0}};
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               // value * 255 + 0.5 in single precision reaches 129.0 here
+               // (in double it stays just below and would give 128).
+               {0x1.020202p-1f, 129}};
   for (const auto& c : cases) EXPECT_EQ(ColourByte(c.value), c.byte) << c.value;
 
   Square2D quad;
@@ -71,10 +85,16 @@ TEST(Square2D, ColourChannelsBecomeBytes) {
 TEST(Square2D, AlphaFadeRampsThenSnapsOnTheUpdateAfterItsLastStep) {
   Square2D quad;
   quad.StartAlphaFade(10, 0.0f, 1.0f);
+  // Each step subtracts (from - to) / n in single precision, so ten steps
+  // overshoot to 1.0000001f; the snap on the 11th update makes it exact.
+  float alpha = 0.0f;
   for (int k = 1; k <= 10; ++k) {
     quad.Update();
+    alpha -= (0.0f - 1.0f) / 10.0f;
+    EXPECT_EQ(quad.colour[3], alpha) << k;
     EXPECT_NEAR(quad.colour[3], 0.1f * static_cast<float>(k), 1e-6f) << k;
   }
+  EXPECT_EQ(quad.colour[3], 1.0000001f);
   quad.Update();
   EXPECT_EQ(quad.colour[3], 1.0f);
   EXPECT_EQ(quad.StepFadeSubtract(), E_FAIL);
@@ -191,6 +211,8 @@ TEST(Square2D, PointInRectIncludesEveryEdge) {
   } cases[] = {{10, 20, true},  {40, 60, true},  {10, 60, true},  {40, 20, true},   {25, 40, true},
                {9, 20, false},  {41, 20, false}, {10, 19, false}, {10, 61, false}, {nan, 30, false}};
   for (const auto& c : cases) EXPECT_EQ(IsPointInRect(c.px, c.py, 10, 20, 30, 40), c.inside) << c.px << "," << c.py;
+  // The right and bottom ends are single-precision sums: 0.1f + 0.2f is 0.3f.
+  EXPECT_TRUE(IsPointInRect(0.3f, 0.3f, 0.1f, 0.1f, 0.2f, 0.2f));
 }
 
 }  // namespace
