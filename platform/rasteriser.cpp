@@ -42,6 +42,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace raster {
 namespace {
 
@@ -433,12 +437,144 @@ LUMO_PIXEL void Prefetch(const u32* p, std::uintptr_t bytes) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + bytes));
 }
 
+#if defined(__SSE2__)
+// Four pixels per step in SSE2 registers. A register of four 0xAARRGGBB
+// pixels unpacks into two of eight 16-bit lanes (B, G, R, A of one pixel,
+// then of the next); every product and sum below stays under 65536, so each
+// lane carries exactly the channel arithmetic of the scalar helpers above and
+// FourTinted stores what four StoreTinted calls would.
+
+// Div255 on each lane, for lanes up to 255 * 255: with y = x + 128,
+// (y + (y >> 8)) >> 8 is the high half of y * 257.
+LUMO_PIXEL __m128i Div255x8(__m128i x) {
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+// The alpha lane of each pixel copied into its four lanes.
+LUMO_PIXEL __m128i AlphaLanes(__m128i x) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+// The diffuse factors of two pixels for texel x diffuse: B, G, R and the
+// alpha factor, 255 under SELECTARG1 (x (*) 255 = x). Unused for white.
+template <Tint T>
+LUMO_PIXEL __m128i TintLanes(u32 d, bool alphaSelect) {
+  const short a = static_cast<short>(alphaSelect ? 255 : d >> 24);
+  if constexpr (T == Tint::Full) {
+    const short r = static_cast<short>((d >> 16) & 0xFFu), g = static_cast<short>((d >> 8) & 0xFFu);
+    const short b = static_cast<short>(d & 0xFFu);
+    return _mm_setr_epi16(b, g, r, a, b, g, r, a);
+  } else {
+    return _mm_set1_epi16(a);
+  }
+}
+
+// Blend colour lanes `c` with blend alpha `a` (in every lane of its pixel)
+// into the lanes `o` of the pixels already there.
+template <BlendMode B>
+LUMO_PIXEL __m128i BlendLanes(__m128i c, __m128i a, __m128i o) {
+  if constexpr (B == BlendMode::Over) {
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return Div255x8(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(o, ia)));
+  } else {
+    // colour (*) alpha; the alpha lane is cleared so that the saturated
+    // add of the packed result leaves the target's alpha byte alone.
+    const __m128i rgb = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    return Div255x8(_mm_mullo_epi16(_mm_and_si128(c, rgb), a));
+  }
+}
+
+template <BlendMode B, Tint T>
+LUMO_PIXEL void FourTinted(u32* dst, __m128i texels, __m128i tint) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i lo = _mm_unpacklo_epi8(texels, zero), hi = _mm_unpackhi_epi8(texels, zero);
+  __m128i alo, ahi;
+  if constexpr (T == Tint::Full) {
+    lo = Div255x8(_mm_mullo_epi16(lo, tint));
+    hi = Div255x8(_mm_mullo_epi16(hi, tint));
+    alo = AlphaLanes(lo);
+    ahi = AlphaLanes(hi);
+  } else if constexpr (T == Tint::AlphaOnly) {
+    alo = Div255x8(_mm_mullo_epi16(AlphaLanes(lo), tint));
+    ahi = Div255x8(_mm_mullo_epi16(AlphaLanes(hi), tint));
+  } else {
+    alo = AlphaLanes(lo);
+    ahi = AlphaLanes(hi);
+  }
+  if constexpr (B == BlendMode::Write) {
+    const __m128i colour = T == Tint::Full ? _mm_packus_epi16(lo, hi) : texels;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(colour, opaque));
+    return;
+  }
+  const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+  __m128i out;
+  if constexpr (B == BlendMode::Over) {
+    out = _mm_packus_epi16(BlendLanes<B>(lo, alo, _mm_unpacklo_epi8(old, zero)),
+                           BlendLanes<B>(hi, ahi, _mm_unpackhi_epi8(old, zero)));
+  } else {
+    out = _mm_adds_epu8(old, _mm_packus_epi16(BlendLanes<B>(lo, alo, zero), BlendLanes<B>(hi, ahi, zero)));
+  }
+  out = _mm_or_si128(out, opaque);
+  // Pixels with a blend alpha of 0 stay as they are.
+  const __m128i keep = _mm_packs_epi16(_mm_cmpeq_epi16(alo, zero), _mm_cmpeq_epi16(ahi, zero));
+  out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
+LUMO_PIXEL __m128i LoadFour(const u32* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Bit k*4 of the result set when texel k of `texels` has alpha 0, resp. 255.
+LUMO_PIXEL int ClearMask(__m128i texels) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128()));
+}
+LUMO_PIXEL int OpaqueMask(__m128i texels) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_set1_epi32(255)));
+}
+#endif
+
 // Texels copied one to one from a row of the texture, no wrapping inside;
 // `ahead` is the texture's row size in bytes: the next row of pixels reads
 // the texels below.
 template <BlendMode B, Tint T>
 void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
   int k = 0;
+#if defined(__SSE2__)
+  // Pictures are mostly fully transparent or fully opaque: a cache line of
+  // sixteen such texels is skipped (blend alpha 0 throughout) or, white and
+  // opaque over, copied whole; the rest blends four pixels per step.
+  const __m128i tint = TintLanes<T>(d, alphaSelect);
+  constexpr bool kSkips = B != BlendMode::Write;
+  constexpr bool kCopies = B == BlendMode::Over && T == Tint::White;
+  for (; k + 16 <= n; k += 16) {
+    Prefetch(src + k, ahead);
+    const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
+    const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
+    if constexpr (kSkips) {
+      if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
+    }
+    if constexpr (kCopies) {
+      if (OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
+        std::memcpy(dst + k, src + k, 64);
+        continue;
+      }
+    }
+    const __m128i t[4] = {t0, t1, t2, t3};
+    for (int q = 0; q < 4; ++q) {
+      if constexpr (kSkips) {
+        if (ClearMask(t[q]) == 0xFFFF) continue;
+      }
+      if constexpr (kCopies) {
+        if (OpaqueMask(t[q]) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
+          continue;
+        }
+      }
+      FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
+    }
+  }
+  for (; k + 4 <= n; k += 4) FourTinted<B, T>(dst + k, LoadFour(src + k), tint);
+#else
   if constexpr (B == BlendMode::Over && T == Tint::White) {
     // Pictures are mostly fully transparent or fully opaque: groups of four
     // such texels are skipped or copied whole.
@@ -478,6 +614,7 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
       }
     }
   }
+#endif
   for (; k < n; ++k) StoreTinted<B, T>(dst[k], src[k], d, alphaSelect);
 }
 
