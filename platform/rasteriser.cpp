@@ -641,6 +641,89 @@ LUMO_PIXEL int WrapUAs(const Texture& tex, i64 i) {
   }
 }
 
+#if defined(__SSE2__)
+// Lerp weights for a fraction f: 256 - f in the low four lanes, f in the
+// high four, so that one product weighs a column (low half) and its right
+// neighbour (high half) at once.
+struct LerpWeights {
+  alignas(16) std::uint16_t lanes[256][8];
+  constexpr LerpWeights() : lanes() {
+    for (int f = 0; f < 256; ++f) {
+      for (int k = 0; k < 4; ++k) {
+        lanes[f][k] = static_cast<std::uint16_t>(256 - f);
+        lanes[f][k + 4] = static_cast<std::uint16_t>(f);
+      }
+    }
+  }
+};
+constexpr LerpWeights kLerpWeights;
+
+// lerp(c0, c1, f) + 128 before the final shift, per lane, of the 16-bit
+// lanes of c0 (low half of `pair`) and c1 (high half), in the low half.
+LUMO_PIXEL __m128i LerpPair(__m128i pair, u32 f) {
+  const __m128i p = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(kLerpWeights.lanes[f])));
+  return _mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), _mm_set1_epi16(128));
+}
+
+// The LINEAR span of RowRun over the texel columns lo .. lo + count. Column
+// k first holds the B, G, R, A lanes of column lo + k blended along v; every
+// pixel then lerps two neighbouring columns along u. Each product is at most
+// 255 * 256 and each weighted sum at most 255 * 256 + 128, so the 16-bit lanes
+// give exactly the results of Lerp.
+template <BlendMode B, Tint T, AddressU A>
+void ColumnRun(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count, u32* dst, u32* end, i64 s,
+               i64 ds, u32 d, bool alphaSelect) {
+  thread_local u64 columns[kTargetWidth + 4];
+  const __m128i zero = _mm_setzero_si128();
+  int k = 0;
+  if (lo >= 0 && lo + count < tex.width) {
+    // No addressing inside the texture: two columns per step.
+    const u32* p0 = r0 + lo;
+    const u32* p1 = r1 + lo;
+    const __m128i g = _mm_set1_epi16(static_cast<short>(256 - fy)), f = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i half = _mm_set1_epi16(128);
+    const auto blend = [&](__m128i c0, __m128i c1) {
+      c0 = _mm_unpacklo_epi8(c0, zero);
+      c1 = _mm_unpacklo_epi8(c1, zero);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(c0, g), _mm_mullo_epi16(c1, f)), half), 8);
+    };
+    // The next row of pixels mostly reads the texture row below r1.
+    const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+    for (; k + 2 <= count + 1; k += 2) {
+      if ((k & 15) == 0) Prefetch(p1 + k, below);
+      const __m128i c = blend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + k)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + k)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(columns + k), c);
+    }
+    for (; k <= count; ++k) {
+      const __m128i c = blend(_mm_cvtsi32_si128(static_cast<int>(p0[k])), _mm_cvtsi32_si128(static_cast<int>(p1[k])));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(columns + k), c);
+    }
+  } else {
+    for (; k <= count; ++k) {
+      const int c = WrapUAs<A>(tex, lo + k);
+      const __m128i v = _mm_cvtsi32_si128(static_cast<int>(Lerp(r0[c], r1[c], fy)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(columns + k), _mm_unpacklo_epi8(v, zero));
+    }
+  }
+  // The pixel at s, unpacked: its lanes in the low half, before the shift.
+  const auto sample = [&](i64 at) {
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - lo)));
+    return LerpPair(pair, static_cast<u32>(at >> 8) & 0xFFu);
+  };
+  const __m128i tint = TintLanes<T>(d, alphaSelect);
+  for (; end - dst >= 4; dst += 4, s += 4 * ds) {
+    const __m128i a = _mm_srli_epi16(_mm_unpacklo_epi64(sample(s), sample(s + ds)), 8);
+    const __m128i b = _mm_srli_epi16(_mm_unpacklo_epi64(sample(s + 2 * ds), sample(s + 3 * ds)), 8);
+    FourTinted<B, T>(dst, _mm_packus_epi16(a, b), tint);
+  }
+  for (; dst != end; ++dst, s += ds) {
+    const __m128i c = _mm_srli_epi16(sample(s), 8);
+    StoreTinted<B, T>(*dst, static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))), d, alphaSelect);
+  }
+}
+#endif
+
 // Texels along the row with t constant: u stepped per pixel. With LINEAR the
 // columns the span reads are blended along v once, into a row of their own,
 // when there are not many more of them than pixels.
@@ -657,6 +740,11 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     const i64 first = s >> 16, last = (s + ds * (n - 1)) >> 16;
     const i64 lo = std::min(first, last), hi = std::max(first, last) + 1;
     if (hi - lo + 1 <= n + 2) {
+#if defined(__SSE2__)
+      ColumnRun<B, T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
+                         cx.alphaSelect);
+      return;
+#else
       // Column i - lo holds the v-blended texel of column i in the form
       // lerp(c_i, c_i+1, f) = (base + diff * f) >> 8: base = c_i * 256 + 128
       // and diff = c_i+1 - c_i per lane. A lane of diff may be negative, but
@@ -711,6 +799,7 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
       }
       for (; dst != end; ++dst, s += ds) StoreSpread<B, T>(*dst, sample(s), d, cx.alphaSelect, scale);
       return;
+#endif
     }
     for (int x = xa; x <= xb; ++x, s += ds) {
       const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
