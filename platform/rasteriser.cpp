@@ -809,7 +809,21 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     }
   } else {
     const u32* r = tex.texels + tex.WrapV(t >> 16) * tex.width;
-    for (int x = xa; x <= xb; ++x, s += ds) StoreTinted<B, T>(row[x], r[WrapUAs<A>(tex, s >> 16)], d, cx.alphaSelect);
+    int x = xa;
+#if defined(__SSE2__)
+    const __m128i tint = TintLanes<T>(d, cx.alphaSelect);
+    for (; x + 4 <= xb + 1; x += 4, s += 4 * ds) {
+      const u32 t0 = r[WrapUAs<A>(tex, s >> 16)], t1 = r[WrapUAs<A>(tex, (s + ds) >> 16)];
+      const u32 t2 = r[WrapUAs<A>(tex, (s + 2 * ds) >> 16)], t3 = r[WrapUAs<A>(tex, (s + 3 * ds) >> 16)];
+      const __m128i texels = _mm_setr_epi32(static_cast<int>(t0), static_cast<int>(t1), static_cast<int>(t2),
+                                            static_cast<int>(t3));
+      if constexpr (B != BlendMode::Write) {
+        if (ClearMask(texels) == 0xFFFF) continue;
+      }
+      FourTinted<B, T>(row + x, texels, tint);
+    }
+#endif
+    for (; x <= xb; ++x, s += ds) StoreTinted<B, T>(row[x], r[WrapUAs<A>(tex, s >> 16)], d, cx.alphaSelect);
   }
 }
 
@@ -888,6 +902,20 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
     const u64 srb2 = (static_cast<u64>(srb) << 32) | srb;
     const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
     int x = xa;
+#if defined(__SSE2__)
+    // Four pixels per step.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+    const __m128i term = _mm_mullo_epi16(source, _mm_set1_epi16(static_cast<short>(a)));
+    const __m128i inverse = _mm_set1_epi16(static_cast<short>(ia));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= xb + 1; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      const __m128i lo = Div255x8(_mm_add_epi16(term, _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), inverse)));
+      const __m128i hi = Div255x8(_mm_add_epi16(term, _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), inverse)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
     for (; x + 1 <= xb; x += 2) {
       u64 p;
       std::memcpy(&p, row + x, 8);
@@ -903,7 +931,18 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
       row[x] = 0xFF000000u | rb | (g << 8);
     }
   } else {
-    for (int x = xa; x <= xb; ++x) row[x] = BlendAdd(colour, row[x], a);
+    int x = xa;
+#if defined(__SSE2__)
+    // The same saturated addition for every pixel, four per step.
+    const __m128i added = _mm_set1_epi32(static_cast<int>(Div255Lanes((colour & 0x00FF00FFu) * a) |
+                                                          (Mul255((colour >> 8) & 0xFFu, a) << 8)));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= xb + 1; x += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_or_si128(_mm_adds_epu8(p, added), opaque));
+    }
+#endif
+    for (; x <= xb; ++x) row[x] = BlendAdd(colour, row[x], a);
   }
 }
 
