@@ -438,10 +438,11 @@ LUMO_PIXEL void Prefetch(const u32* p, std::uintptr_t bytes) {
 }
 
 #if defined(__SSE2__)
-// Four pixels per step in SSE2 registers. A register of four 0xAARRGGBB
-// pixels unpacks into two of eight 16-bit lanes (B, G, R, A of one pixel,
-// then of the next); every product and sum below stays under 65536, so each
-// lane carries exactly the channel arithmetic of the scalar helpers above and
+// Four pixels per step in SSE2 registers. As in the scalar helpers above,
+// the channels of four 0xAARRGGBB pixels split into the 16-bit lanes of two
+// registers, blue and red (x & 0x00FF00FF) and green and alpha
+// ((x >> 8) & 0x00FF00FF); every product and sum below stays under 65536, so
+// each lane carries exactly the channel arithmetic of the scalar helpers and
 // FourTinted stores what four StoreTinted calls would.
 
 // Div255 on each lane, for lanes up to 255 * 255: with y = x + 128,
@@ -450,75 +451,73 @@ LUMO_PIXEL __m128i Div255x8(__m128i x) {
   return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
-// The alpha lane of each pixel copied into its four lanes.
-LUMO_PIXEL __m128i AlphaLanes(__m128i x) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+LUMO_PIXEL __m128i LowChannels(__m128i x) { return _mm_and_si128(x, _mm_set1_epi32(0x00FF00FF)); }
+LUMO_PIXEL __m128i HighChannels(__m128i x) { return LowChannels(_mm_srli_epi32(x, 8)); }
+// Lanes back into pixels; lanes must hold 0..255.
+LUMO_PIXEL __m128i Join(__m128i low, __m128i high) { return _mm_or_si128(low, _mm_slli_epi32(high, 8)); }
+// A value of 0..255 in the low lane of each pixel, copied into its high lane.
+LUMO_PIXEL __m128i BothLanes(__m128i x) { return _mm_or_si128(x, _mm_slli_epi32(x, 16)); }
+
+// The diffuse factors for texel x diffuse, in the lanes of LowChannels and
+// HighChannels: blue and red, then green and the alpha factor (255 under
+// SELECTARG1, as x (*) 255 = x). For a white tint only the alpha factor is
+// used, and nothing at all for plain white.
+struct TintFactors {
+  __m128i low;
+  __m128i high;
+};
+
+LUMO_PIXEL TintFactors TintLanes(u32 d, bool alphaSelect) {
+  const u32 a = alphaSelect ? 255 : d >> 24;
+  return {_mm_set1_epi32(static_cast<int>(d & 0x00FF00FFu)),
+          _mm_set1_epi32(static_cast<int>(((d >> 8) & 0xFFu) | (a << 16)))};
 }
 
-// The diffuse factors of two pixels for texel x diffuse: B, G, R and the
-// alpha factor, 255 under SELECTARG1 (x (*) 255 = x). Unused for white.
-template <Tint T>
-LUMO_PIXEL __m128i TintLanes(u32 d, bool alphaSelect) {
-  const short a = static_cast<short>(alphaSelect ? 255 : d >> 24);
-  if constexpr (T == Tint::Full) {
-    const short r = static_cast<short>((d >> 16) & 0xFFu), g = static_cast<short>((d >> 8) & 0xFFu);
-    const short b = static_cast<short>(d & 0xFFu);
-    return _mm_setr_epi16(b, g, r, a, b, g, r, a);
-  } else {
-    return _mm_set1_epi16(a);
-  }
-}
-
-// Blend colour lanes `c` with blend alpha `a` (in every lane of its pixel)
-// into the lanes `o` of the pixels already there.
-template <BlendMode B>
-LUMO_PIXEL __m128i BlendLanes(__m128i c, __m128i a, __m128i o) {
-  if constexpr (B == BlendMode::Over) {
-    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    return Div255x8(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(o, ia)));
-  } else {
-    // colour (*) alpha; the alpha lane is cleared so that the saturated
-    // add of the packed result leaves the target's alpha byte alone.
-    const __m128i rgb = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
-    return Div255x8(_mm_mullo_epi16(_mm_and_si128(c, rgb), a));
-  }
+// Colour lanes blended over the pixels `old` with alpha `a` (both lanes of
+// each pixel), alpha byte 0xFF.
+LUMO_PIXEL __m128i OverFour(__m128i low, __m128i high, __m128i a, __m128i old) {
+  const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  low = Div255x8(_mm_add_epi16(_mm_mullo_epi16(low, a), _mm_mullo_epi16(LowChannels(old), ia)));
+  high = Div255x8(_mm_add_epi16(_mm_mullo_epi16(high, a), _mm_mullo_epi16(HighChannels(old), ia)));
+  return _mm_or_si128(Join(low, high), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
 template <BlendMode B, Tint T>
-LUMO_PIXEL void FourTinted(u32* dst, __m128i texels, __m128i tint) {
+LUMO_PIXEL void FourTinted(u32* dst, __m128i texels, const TintFactors& tint) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  __m128i lo = _mm_unpacklo_epi8(texels, zero), hi = _mm_unpackhi_epi8(texels, zero);
-  __m128i alo, ahi;
+  __m128i low = LowChannels(texels), high = HighChannels(texels);
+  __m128i a;  // the blend alpha in both lanes of each pixel
   if constexpr (T == Tint::Full) {
-    lo = Div255x8(_mm_mullo_epi16(lo, tint));
-    hi = Div255x8(_mm_mullo_epi16(hi, tint));
-    alo = AlphaLanes(lo);
-    ahi = AlphaLanes(hi);
+    low = Div255x8(_mm_mullo_epi16(low, tint.low));
+    high = Div255x8(_mm_mullo_epi16(high, tint.high));
+    a = BothLanes(_mm_srli_epi32(high, 16));
   } else if constexpr (T == Tint::AlphaOnly) {
-    alo = Div255x8(_mm_mullo_epi16(AlphaLanes(lo), tint));
-    ahi = Div255x8(_mm_mullo_epi16(AlphaLanes(hi), tint));
+    a = BothLanes(Div255x8(_mm_mullo_epi16(_mm_srli_epi32(texels, 24), _mm_srli_epi32(tint.high, 16))));
   } else {
-    alo = AlphaLanes(lo);
-    ahi = AlphaLanes(hi);
+    a = BothLanes(_mm_srli_epi32(texels, 24));
   }
   if constexpr (B == BlendMode::Write) {
-    const __m128i colour = T == Tint::Full ? _mm_packus_epi16(lo, hi) : texels;
+    const __m128i colour = T == Tint::Full ? Join(low, high) : texels;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(colour, opaque));
     return;
   }
   const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
   __m128i out;
   if constexpr (B == BlendMode::Over) {
-    out = _mm_packus_epi16(BlendLanes<B>(lo, alo, _mm_unpacklo_epi8(old, zero)),
-                           BlendLanes<B>(hi, ahi, _mm_unpackhi_epi8(old, zero)));
+    out = OverFour(low, high, a, old);
+    // Pixels with a blend alpha of 0 stay as they are.
+    const __m128i keep = _mm_cmpeq_epi32(a, zero);
+    out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out));
   } else {
-    out = _mm_adds_epu8(old, _mm_packus_epi16(BlendLanes<B>(lo, alo, zero), BlendLanes<B>(hi, ahi, zero)));
+    // colour (*) alpha, saturated onto the pixel. The added alpha byte is
+    // 0xFF, or 0 where the blend alpha is 0: there colour (*) alpha is 0 as
+    // well and the pixel stays as it is.
+    low = Div255x8(_mm_mullo_epi16(low, a));
+    high = Div255x8(_mm_mullo_epi16(_mm_and_si128(high, _mm_set1_epi32(0xFF)), a));
+    const __m128i alpha = _mm_andnot_si128(_mm_cmpeq_epi32(a, zero), opaque);
+    out = _mm_adds_epu8(old, _mm_or_si128(Join(low, high), alpha));
   }
-  out = _mm_or_si128(out, opaque);
-  // Pixels with a blend alpha of 0 stay as they are.
-  const __m128i keep = _mm_packs_epi16(_mm_cmpeq_epi16(alo, zero), _mm_cmpeq_epi16(ahi, zero));
-  out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
 }
 
@@ -543,9 +542,13 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   // Pictures are mostly fully transparent or fully opaque: a cache line of
   // sixteen such texels is skipped (blend alpha 0 throughout) or, white and
   // opaque over, copied whole; the rest blends four pixels per step.
-  const __m128i tint = TintLanes<T>(d, alphaSelect);
+  const TintFactors tint = TintLanes(d, alphaSelect);
   constexpr bool kSkips = B != BlendMode::Write;
   constexpr bool kCopies = B == BlendMode::Over && T == Tint::White;
+  // A fading picture: its opaque texels all blend with the quad's alpha.
+  constexpr bool kFades = B == BlendMode::Over && T == Tint::AlphaOnly;
+  const bool fades = kFades && !alphaSelect && (d >> 24) != 0;
+  const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
   for (; k + 16 <= n; k += 16) {
     Prefetch(src + k, ahead);
     const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
@@ -553,9 +556,19 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
     if constexpr (kSkips) {
       if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
     }
-    if constexpr (kCopies) {
-      if (OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
-        std::memcpy(dst + k, src + k, 64);
+    if constexpr (kCopies || kFades) {
+      if ((kCopies || fades) &&
+          OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
+        if constexpr (kCopies) {
+          std::memcpy(dst + k, src + k, 64);
+        } else {
+          for (int q = 0; q < 16; q += 4) {
+            const __m128i t = LoadFour(src + k + q);
+            const __m128i old = LoadFour(dst + k + q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
+                             OverFour(LowChannels(t), HighChannels(t), fade, old));
+          }
+        }
         continue;
       }
     }
@@ -658,11 +671,14 @@ struct LerpWeights {
 };
 constexpr LerpWeights kLerpWeights;
 
-// lerp(c0, c1, f) + 128 before the final shift, per lane, of the 16-bit
-// lanes of c0 (low half of `pair`) and c1 (high half), in the low half.
-LUMO_PIXEL __m128i LerpPair(__m128i pair, u32 f) {
-  const __m128i p = _mm_mullo_epi16(pair, _mm_load_si128(reinterpret_cast<const __m128i*>(kLerpWeights.lanes[f])));
-  return _mm_add_epi16(_mm_add_epi16(p, _mm_srli_si128(p, 8)), _mm_set1_epi16(128));
+// The 16-bit lanes of two column pairs, each c0 (low half) and c1 (high
+// half), lerped along u with their fractions: the lanes of the first pair's
+// result in the low half, the second's in the high half.
+LUMO_PIXEL __m128i LerpPairs(__m128i pair0, u32 f0, __m128i pair1, u32 f1) {
+  const auto weights = [](u32 f) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kLerpWeights.lanes[f])); };
+  const __m128i p0 = _mm_mullo_epi16(pair0, weights(f0)), p1 = _mm_mullo_epi16(pair1, weights(f1));
+  const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1));
+  return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(128)), 8);
 }
 
 // The LINEAR span of RowRun over the texel columns lo .. lo + count. Column
@@ -706,19 +722,17 @@ void ColumnRun(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo,
       _mm_storel_epi64(reinterpret_cast<__m128i*>(columns + k), _mm_unpacklo_epi8(v, zero));
     }
   }
-  // The pixel at s, unpacked: its lanes in the low half, before the shift.
-  const auto sample = [&](i64 at) {
-    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + ((at >> 16) - lo)));
-    return LerpPair(pair, static_cast<u32>(at >> 8) & 0xFFu);
-  };
-  const __m128i tint = TintLanes<T>(d, alphaSelect);
+  // From here on s counts from column lo.
+  s -= lo * kUnit;
+  const auto pair = [&](i64 at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + (at >> 16))); };
+  const auto fraction = [](i64 at) { return static_cast<u32>(at >> 8) & 0xFFu; };
+  const auto two = [&](i64 at0, i64 at1) { return LerpPairs(pair(at0), fraction(at0), pair(at1), fraction(at1)); };
+  const TintFactors tint = TintLanes(d, alphaSelect);
   for (; end - dst >= 4; dst += 4, s += 4 * ds) {
-    const __m128i a = _mm_srli_epi16(_mm_unpacklo_epi64(sample(s), sample(s + ds)), 8);
-    const __m128i b = _mm_srli_epi16(_mm_unpacklo_epi64(sample(s + 2 * ds), sample(s + 3 * ds)), 8);
-    FourTinted<B, T>(dst, _mm_packus_epi16(a, b), tint);
+    FourTinted<B, T>(dst, _mm_packus_epi16(two(s, s + ds), two(s + 2 * ds, s + 3 * ds)), tint);
   }
   for (; dst != end; ++dst, s += ds) {
-    const __m128i c = _mm_srli_epi16(sample(s), 8);
+    const __m128i c = two(s, s);
     StoreTinted<B, T>(*dst, static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(c, c))), d, alphaSelect);
   }
 }
@@ -811,7 +825,7 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     const u32* r = tex.texels + tex.WrapV(t >> 16) * tex.width;
     int x = xa;
 #if defined(__SSE2__)
-    const __m128i tint = TintLanes<T>(d, cx.alphaSelect);
+    const TintFactors tint = TintLanes(d, cx.alphaSelect);
     for (; x + 4 <= xb + 1; x += 4, s += 4 * ds) {
       const u32 t0 = r[WrapUAs<A>(tex, s >> 16)], t1 = r[WrapUAs<A>(tex, (s + ds) >> 16)];
       const u32 t2 = r[WrapUAs<A>(tex, (s + 2 * ds) >> 16)], t3 = r[WrapUAs<A>(tex, (s + 3 * ds) >> 16)];
