@@ -428,4 +428,67 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPath) {
   reference->Release();
 }
 
+// Runs of one texel alpha (0, 1, 127, 254, 255, and mixed) through every
+// blend mode, filter and alpha operation, under diffuse colours whose alpha
+// is 0, 1, 128, 254 or 255, mapped 1:1 and stretched: the specialised paths,
+// which skip, copy or blend whole runs of such texels, give the pixels of
+// the general path.
+TEST_F(RasteriserTest, FastPathsEqualTheGeneralPathOnAlphaRuns) {
+  constexpr int kWidth = 256, kHeight = 4;
+  const Color alphas[] = {0, 1, 127, 254, 255};
+  std::vector<Color> texels = RandomTexels(kWidth * kHeight, 21, false);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const int run = (i / 20) % 6;  // the sixth run keeps its random alphas
+    if (run < 5) texels[i] = (texels[i] & 0x00FFFFFFu) | (alphas[run] << 24);
+  }
+  IDirect3DTexture9* texture = MakeTexture(kWidth, kHeight, texels);
+  const Color diffuses[] = {0xFFFFFFFFu, 0x00FFFFFFu, 0x01FFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu,
+                            0xFF806040u, 0x80806040u, 0x00806040u};
+
+  PresentParameters parameters;
+  IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
+  auto apply = [&](IDirect3DDevice9* target, int blend, bool linear, bool select, const Quad& quad) {
+    target->SetRenderState(RenderState::AlphaBlendEnable, blend != 0 ? 1u : 0u);
+    target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    target->SetRenderState(RenderState::DestBlend, blend == 2 ? Blend::One : Blend::InvSrcAlpha);
+    const TextureFilter filter = linear ? TextureFilter::Linear : TextureFilter::Point;
+    target->SetSamplerState(0, SamplerState::MagFilter, filter);
+    target->SetSamplerState(0, SamplerState::MinFilter, filter);
+    target->SetTextureStageState(0, TextureStageState::AlphaOp, select ? TextureOp::SelectArg1 : TextureOp::Modulate);
+    target->SetTexture(0, texture);
+    target->SetFVF(kFvfQuadVertex);
+    target->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, quad.data(), sizeof(TestVertex));
+    target->SetTexture(0, nullptr);
+  };
+  device->Clear(0, nullptr, kClearTarget, 0xFF405060u, 1.0f, 0);
+  reference->Clear(0, nullptr, kClearTarget, 0xFF405060u, 1.0f, 0);
+  int n = 0;
+  for (int blend = 0; blend < 3; ++blend) {
+    for (const bool linear : {false, true}) {
+      for (const bool select : {false, true}) {
+        for (const Color diffuse : diffuses) {
+          for (const float stretch : {1.0f, 1.5f}) {
+            // Each draw lands on the pixels of earlier ones, shifted a little.
+            const float x = static_cast<float>(n % 37) - 0.5f, y = static_cast<float>(n % 50) * 4 - 0.5f;
+            const Quad quad = MakeQuad(x, y, x + kWidth * stretch, y + kHeight * 8, diffuse, 0, 0, 1, 1);
+            {
+              FastPaths fast(true);
+              apply(device, blend, linear, select, quad);
+            }
+            {
+              FastPaths general(false);
+              apply(reference, blend, linear, select, quad);
+            }
+            ASSERT_TRUE(std::equal(device->BackBuffer(), device->BackBuffer() + 800 * 600, reference->BackBuffer()))
+                << "blend " << blend << " linear " << linear << " select " << select << " diffuse " << std::hex
+                << diffuse << " stretch " << stretch;
+            ++n;
+          }
+        }
+      }
+    }
+  }
+  reference->Release();
+}
+
 }  // namespace
