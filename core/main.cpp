@@ -8,7 +8,8 @@
 int main() {
   SdlBackend backend;
   SetBackend(&backend);
-  // Without an audio device the sound sets report it and play nothing.
+  // The audio device opens with the first sound; without one the sound sets
+  // report it and play nothing.
   InstallSdlWaveOutSink();
   const int result = WinMain(nullptr, nullptr, "", 0);
   SetBackend(nullptr);

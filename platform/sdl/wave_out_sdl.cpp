@@ -24,6 +24,16 @@ void CloseProgramSink() {
 
 SdlWaveOutSink::~SdlWaveOutSink() { Close(); }
 
+bool SdlWaveOutSink::Available() const {
+  // A second copy of the program only shows its message and ends: it must
+  // not have an audio thread running while the message box forks its
+  // helper process, so the device waits for its first user.
+  std::call_once(firstUse_, [this] {
+    if (device_ == 0) const_cast<SdlWaveOutSink*>(this)->Open();
+  });
+  return device_ != 0;
+}
+
 bool SdlWaveOutSink::Open() {
   if (device_ != 0) return true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -52,15 +62,9 @@ void SdlWaveOutSink::Close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool InstallSdlWaveOutSink() {
-  if (programSink != nullptr) return programSink->Available();
-  auto* sink = new SdlWaveOutSink;  // lives until exit; closed by CloseProgramSink
-  if (!sink->Open()) {
-    delete sink;
-    return false;
-  }
-  programSink = sink;
-  SetWaveOutSink(sink);
+void InstallSdlWaveOutSink() {
+  if (programSink != nullptr) return;
+  programSink = new SdlWaveOutSink;  // lives until exit; closed by CloseProgramSink
+  SetWaveOutSink(programSink);
   std::atexit(CloseProgramSink);
-  return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/wave_out.h"
 
@@ -19,15 +20,19 @@ class SdlWaveOutSink : public WaveOutSink {
   // Stops the callback and closes the device.
   void Close();
 
-  bool Available() const override { return device_ != 0; }
+  // The first call opens the device when it is not open yet (only once: a
+  // failed open is not tried again), so that a program that never plays a
+  // sound opens no device and starts no audio thread.
+  bool Available() const override;
   std::uint32_t SampleRate() const override { return sampleRate_; }
 
  private:
   std::uint32_t device_ = 0;
   std::uint32_t sampleRate_ = 48000;
+  mutable std::once_flag firstUse_;
 };
 
-// Opens the program's sink and installs it for wave-out; without an audio
-// device nothing is installed and the device count stays 0. The device is
-// closed at exit.
-bool InstallSdlWaveOutSink();
+// Installs the program's sink for wave-out; its device opens when the first
+// sound asks for it. Without an audio device the device count is 0. The
+// device is closed at exit.
+void InstallSdlWaveOutSink();

@@ -14,8 +14,8 @@ namespace {
 TEST(SdlWaveOutTest, PlaysAMenuSoundAndALoopingTrackAndShutsDown) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   HeadlessBackend backend;
-  ASSERT_TRUE(InstallSdlWaveOutSink());
-  EXPECT_EQ(waveOutGetNumDevs(), 1u);
+  InstallSdlWaveOutSink();
+  ASSERT_EQ(waveOutGetNumDevs(), 1u);
 
   const auto clip = MakeOgg(4800);    // 100 ms
   const auto track = MakeOgg(24000);  // 500 ms, looped
