@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content_layout.h"
 #include "platform/direct3d9.h"
 
 namespace {
@@ -54,6 +55,30 @@ TEST(Character, FacePartSizeDependsOnTextureSizeAndId) {
     EXPECT_LT(ch.blinkTimer, 70u);
     EXPECT_GE(ch.blinkInterval, 200u);
     EXPECT_LT(ch.blinkInterval, 270u);
+  }
+}
+
+// The content tools draw each character's face pictures at the size the
+// engine gives its face parts: the two face rules must not drift apart.
+TEST(Character, FacePartsMatchTheContentToolsFaceRule) {
+  for (std::int32_t id = 1; id < lumo::layout::kCharacterCount; ++id) {
+    SCOPED_TRACE(testing::Message() << "id " << id);
+    const lumo::layout::CharacterMetrics& m = lumo::layout::kCharacterMetrics[id];
+    Character ch;
+    auto textures = MakeTextures(true, false);
+    ch.Init(kWhite, id, textures.data(), static_cast<float>(m.bodyWidth), static_cast<float>(m.bodyHeight), 0, 0, 0,
+            static_cast<float>(m.textureWidth));
+    ASSERT_NE(ch.mouths, nullptr);
+    if (lumo::layout::FaceRuleOf(id) == lumo::layout::FaceRule::BodySized) {
+      EXPECT_EQ(ch.mouths[0].size[0], static_cast<float>(m.bodyWidth));
+      EXPECT_EQ(ch.mouths[0].size[1], static_cast<float>(m.bodyHeight));
+    } else {
+      int w = 0;
+      int h = 0;
+      lumo::layout::FaceRuleSize(id, &w, &h);
+      EXPECT_EQ(ch.mouths[0].size[0], static_cast<float>(w));
+      EXPECT_EQ(ch.mouths[0].size[1], static_cast<float>(h));
+    }
   }
 }
 
