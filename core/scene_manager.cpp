@@ -6,6 +6,7 @@
 #include "core/frame_pacer.h"
 #include "core/graphics_device.h"
 #include "core/keyboard_input.h"
+#include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "core/mouse_input.h"
 #include "core/save_data.h"
@@ -259,40 +260,32 @@ HRESULT SceneManager::LoadBootResources() {
   // wire(scenario): gameData = scenario->LoadGameData();
   if (gameData != 0) return E_FAIL;
 
-  if (bootLoadState == -1) {
-    // DATA1 entries 0..5, each descrambled over its whole size. All six
-    // must fit, or none is queued and the next pass asks again.
-    LoadQueue& queue = GetLoadQueue();
-    if (!queue.HasRoomFor(6)) return E_FAIL;
-    for (int entry = 0; entry < 6; ++entry) {
-      const int slot = queue.EnqueueEntry(1, static_cast<std::uint32_t>(entry));
-      if (slot < 0) return E_FAIL;  // no archive paths: nothing can be queued
-      bootSlots[entry] = static_cast<std::uint8_t>(slot);
-    }
-    bootLoadState = bootSlots[5];
-  } else if (bootLoadState == 99) {
+  if (bootLoadState == kLoadStateDone) {
     const HRESULT sounds = GetMenuSound().PreloadSe();
     return sounds == 0 ? S_OK : E_FAIL;
   }
 
-  if (GetLoadQueue().IsPending(bootLoadState)) return E_FAIL;
-
-  // Texture 0 of each request goes to its user.
-  LoadQueue& queue = GetLoadQueue();
-  GetGameMessageWindow().Init(queue.Request(bootSlots[0]).textures[0], 792, 116, 14.0f, 472.0f);
-  GetGameAutoModeIcon().Init(queue.Request(bootSlots[2]).textures[0]);
-  rubyTexture.texture = queue.Request(bootSlots[3]).textures[0];
-  // wire(screens): cursor->Init(queue.Request(bootSlots[1]).textures[0]); then bootSlots[4], then bootSlots[5].
+  // DATA1 entries 0..5, each descrambled over its whole size, all six or
+  // none; texture 0 of each request goes to its user.
+  static constexpr LoadEntry kBootEntries[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+  const HRESULT pictures = StepLoadBatch(
+      GetLoadQueue(), bootLoadState, bootSlots, kBootEntries,
+      [](int entry, LoadRequest& request) {
+        IDirect3DTexture9* texture = request.textures[0];
+        switch (entry) {
+          case 0: GetGameMessageWindow().Init(texture, 792, 116, 14.0f, 472.0f); break;
+          case 2: GetGameAutoModeIcon().Init(texture); break;
+          case 3: rubyTexture.texture = texture; break;
+          default: break;  // wire(screens): cursor->Init(entry 1), then entries 4 and 5
+        }
+      },
+      LoadHandOver::KeepTextures);
+  if (pictures != 0) return E_FAIL;
 
   // The screen is covered with opaque black from the first frame on.
   const float clearBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   const float opaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   fadeMask.StartColourFade(clearBlack, opaqueBlack, 800.0f, 600.0f, 0.0f, 0.0f, 1);
-
-  // The textures now belong to their users.
-  for (int entry = 0; entry < 6; ++entry) GetLoadQueue().ReleaseData(bootSlots[entry]);
-
-  bootLoadState = 99;
   return E_FAIL;  // the menu sounds follow on the next pass
 }
 

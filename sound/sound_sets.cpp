@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "core/save_data.h"
 #include "platform/system.h"
@@ -130,26 +131,12 @@ MenuSound& GetMenuSound() {
 }
 
 HRESULT MenuSound::PreloadSe() {
-  if (preloadState == kLoadStateDone) return S_OK;
-  LoadQueue& queue = GetLoadQueue();
-  if (preloadState == kLoadStateNone) {
-    // All four or none: a refused queue asks again on the next pass.
-    if (!queue.HasRoomFor(kSeCount)) return E_FAIL;
-    for (int n = 0; n < kSeCount; ++n) {
-      const int slot = queue.EnqueueEntry(1, static_cast<std::uint32_t>(kFirstSeEntry + n));
-      if (slot < 0) return E_FAIL;
-      preloadSlots[n] = static_cast<std::uint8_t>(slot);
-    }
-    preloadState = preloadSlots[kSeCount - 1];
-  }
-  if (queue.IsPending(preloadState)) return E_FAIL;
-  for (int n = 0; n < kSeCount; ++n) {
-    LoadRequest& request = queue.Request(preloadSlots[n]);
-    HoldSe(n, request.data, request.size);
-    queue.Release(preloadSlots[n]);
-  }
-  preloadState = kLoadStateDone;
-  return S_OK;
+  // All four or none: a refused queue asks again on the next pass.
+  static constexpr LoadEntry kSeEntries[kSeCount] = {
+      {1, kFirstSeEntry}, {1, kFirstSeEntry + 1}, {1, kFirstSeEntry + 2}, {1, kFirstSeEntry + 3}};
+  return StepLoadBatch(
+      GetLoadQueue(), preloadState, preloadSlots, kSeEntries,
+      [this](int n, LoadRequest& request) { HoldSe(n, request.data, request.size); }, LoadHandOver::KeepNothing);
 }
 
 void MenuSound::HoldSe(std::int32_t n, const std::uint8_t* data, std::uint32_t size) {

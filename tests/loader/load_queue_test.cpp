@@ -1,4 +1,5 @@
 #include "core/load_queue.h"
+#include "core/load_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -336,6 +337,80 @@ TEST_F(LoaderTest, WorkerThreadServesRequestsUntilShutdown) {
   EXPECT_EQ(queue->Shutdown(), S_OK);
   EXPECT_EQ(Slot(slot).data, nullptr);
   EXPECT_FALSE(queue->thread.Started());
+}
+
+TEST_F(LoaderTest, LoadBatchQueuesAllOrNoneAndReleasesWhatItTook) {
+  Install(1, {Picture(4, 4), Picture(8, 8), Picture(16, 16)});
+  const LoadEntry entries[] = {{1, 0}, {1, 1}, {1, 2}};
+  const LoadEntry pastTheArchive[] = {{1, 0}, {1, 3}};
+  std::uint8_t slots[3] = {};
+  std::int16_t state = kLoadStateNone;
+  const auto takeNothing = [](int, LoadRequest&) {};
+
+  // An entry beyond its archive queues nothing at all, not even the good one.
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, pastTheArchive, takeNothing, LoadHandOver::KeepNothing), E_FAIL);
+  EXPECT_EQ(state, kLoadStateNone);
+  EXPECT_EQ(queue->writeIndex.load(), 0u);
+
+  // A ring without room for all three queues none of them.
+  for (int i = 0; i < 61; ++i) ASSERT_EQ(queue->EnqueueEntry(1, 0), i);
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, entries, takeNothing, LoadHandOver::KeepNothing), E_FAIL);
+  EXPECT_EQ(state, kLoadStateNone);
+  EXPECT_EQ(queue->writeIndex.load(), 61u);
+  for (int i = 0; i < 61; ++i) {
+    Pass();
+    queue->Release(i);
+  }
+
+  // Queued in order; the state names the last slot while any is pending.
+  std::vector<std::uint32_t> widths;
+  const auto take = [&](int i, LoadRequest& request) {
+    EXPECT_EQ(i, static_cast<int>(widths.size()));
+    widths.push_back(request.textures[0]->Width());
+  };
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, entries, take, LoadHandOver::KeepTextures), E_FAIL);
+  EXPECT_EQ(state, slots[2]);
+  EXPECT_EQ(slots[0], 61);
+  EXPECT_EQ(slots[1], 62);
+  EXPECT_EQ(slots[2], 63);
+  Pass();
+  Pass();
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, entries, take, LoadHandOver::KeepTextures), E_FAIL);
+  EXPECT_TRUE(widths.empty());
+  Pass();
+  std::vector<IDirect3DTexture9*> kept;
+  for (std::uint8_t slot : slots) kept.push_back(Slot(slot).textures[0]);
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, entries, take, LoadHandOver::KeepTextures), S_OK);
+  EXPECT_EQ(widths, (std::vector<std::uint32_t>{4, 8, 16}));
+  EXPECT_EQ(state, kLoadStateDone);
+  // Every slot is free again and the textures are the requester's.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Slot(slots[i]).data, nullptr);
+    EXPECT_EQ(Slot(slots[i]).textures[0], nullptr);
+    EXPECT_EQ(kept[i]->Release(), 0u);
+  }
+  // Done: a later call takes nothing and queues nothing.
+  EXPECT_EQ(StepLoadBatch(*queue, state, slots, entries, take, LoadHandOver::KeepTextures), S_OK);
+  EXPECT_EQ(widths.size(), 3u);
+  EXPECT_EQ(queue->writeIndex.load(), 0u);
+}
+
+TEST_F(LoaderTest, LoadEntryStepUsesItsRequestVariableAsStateAndSlot) {
+  Install(5, {Bytes(16, 0), Bytes(40, 7)});
+  std::int32_t request = kLoadStateNone;
+  std::uint32_t taken = 0;
+  const auto take = [&](LoadRequest& r) { taken = r.size; };
+  EXPECT_FALSE(IsLoadStateReady(*queue, kLoadStateNone));
+  EXPECT_FALSE(IsLoadStateReady(*queue, kLoadStateDone));
+  EXPECT_EQ(StepLoadEntry(*queue, request, LoadEntry{5, 9}, take, LoadHandOver::KeepNothing), E_FAIL);
+  EXPECT_EQ(request, kLoadStateNone);
+  EXPECT_EQ(StepLoadEntry(*queue, request, LoadEntry{5, 1}, take, LoadHandOver::KeepNothing), E_FAIL);
+  EXPECT_EQ(request, 0);
+  Pass();
+  EXPECT_EQ(StepLoadEntry(*queue, request, LoadEntry{5, 1}, take, LoadHandOver::KeepNothing), S_OK);
+  EXPECT_EQ(taken, 40u);
+  EXPECT_EQ(request, kLoadStateNone);
+  EXPECT_EQ(Slot(0).data, nullptr);
 }
 
 }  // namespace
