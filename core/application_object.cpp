@@ -57,7 +57,7 @@ Application::Application(HINSTANCE instanceHandle) : instance(instanceHandle) {
   thumbnailDevice = device;
   glyphDevice = device;
 
-  // wire(save): if (thumbnailSurface != nullptr) { thumbnailSurface->Release(); thumbnailSurface = nullptr; }
+  // wire(save): thumbnailSurface->Release() when it is set
 
   // The loader's worker, at the lowest priority. Requests name the archive
   // paths built by Run; the store that publishes each request publishes
@@ -92,9 +92,7 @@ HRESULT Application::CreateMainWindow() {
   window = CreateWindowA(kWindowClassName, kCaption, kStyleWindowed, x, y, outerWidth, outerHeight, instance);
   if (window == nullptr) return E_FAIL;
 
-  // The application global is not set yet while the constructor runs, so
-  // the device is given this object.
-  if (Succeeded(GetGraphicsDevice().Create(this, clientWidth, clientHeight))) {
+  if (Succeeded(GetGraphicsDevice().Create(window, clientWidth, clientHeight))) {
     ShowWindow(window);
     return S_OK;
   }
@@ -112,7 +110,7 @@ int Application::Run() {
   }
 
   sceneManager = new SceneManager();
-  GetMouseInput().Create(instance, this, clientWidth, clientHeight);
+  GetMouseInput().Create(instance, window, clientWidth, clientHeight);
   GetKeyboardInput().Create(instance, window);
 
   bootDone_ = false;
@@ -136,7 +134,7 @@ void Application::RunIdlePass() {
   if (GetLoadQueue().running.load(std::memory_order_relaxed) == 0) PostQuitMessage(0);
 
   GraphicsDevice& graphics = GetGraphicsDevice();
-  if (graphics.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) graphics.Reset(this);
+  if (graphics.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) graphics.Reset();
 }
 
 Application::~Application() {
@@ -154,7 +152,7 @@ Application::~Application() {
 
   GetLoadQueue().Shutdown();
 
-  // wire(save): if (thumbnailSurface != nullptr) { thumbnailSurface->Release(); thumbnailSurface = nullptr; }
+  // wire(save): thumbnailSurface->Release() when it is set
 
   delete sceneManager;
   sceneManager = nullptr;

@@ -1,7 +1,5 @@
 #include "core/graphics_device.h"
 
-#include "core/application_object.h"
-
 IDirect3DDevice9* renderStateDevice = nullptr;
 IDirect3DDevice9* glyphDevice = nullptr;
 IDirect3DDevice9* thumbnailDevice = nullptr;
@@ -27,6 +25,13 @@ void CentreWindow(HWND window) {
 GraphicsDevice& GetGraphicsDevice() {
   static GraphicsDevice graphicsDevice;
   return graphicsDevice;
+}
+
+void ResetGraphicsDevice() {
+  GetGraphicsDevice() = GraphicsDevice{};
+  renderStateDevice = nullptr;
+  glyphDevice = nullptr;
+  thumbnailDevice = nullptr;
 }
 
 void PlaceWindowForMode(HWND window, std::int32_t mode, bool styleFirst) {
@@ -58,7 +63,7 @@ void GraphicsDevice::BuildPresentParameters(const DisplayMode& desktop, std::int
   presentParameters.presentationInterval = mode == 0 ? PresentInterval::Default : PresentInterval::Immediate;
 }
 
-HRESULT GraphicsDevice::Create(Application* application, std::int32_t width, std::int32_t height) {
+HRESULT GraphicsDevice::Create(HWND mainWindow, std::int32_t width, std::int32_t height) {
   backBufferWidth_ = width;
   backBufferHeight_ = height;
   direct3D = Direct3DCreate9(kSdkVersion);
@@ -66,7 +71,7 @@ HRESULT GraphicsDevice::Create(Application* application, std::int32_t width, std
   DisplayMode desktop;
   if (Failed(direct3D->GetAdapterDisplayMode(0, &desktop))) return E_FAIL;
   BuildPresentParameters(desktop, displayMode);
-  PlaceWindowForMode(application->window, displayMode, true);
+  PlaceWindowForMode(mainWindow, displayMode, true);
 
   struct Attempt {
     DeviceType type;
@@ -79,10 +84,10 @@ HRESULT GraphicsDevice::Create(Application* application, std::int32_t width, std
   };
   for (const Attempt& attempt : attempts) {
     IDirect3DDevice9* created = nullptr;
-    if (Succeeded(direct3D->CreateDevice(0, attempt.type, application->window, attempt.behaviour, &presentParameters,
-                                         &created)) &&
+    if (Succeeded(direct3D->CreateDevice(0, attempt.type, mainWindow, attempt.behaviour, &presentParameters, &created)) &&
         created != nullptr) {
       device = created;
+      window = mainWindow;
       return S_OK;
     }
   }
@@ -102,7 +107,7 @@ HRESULT GraphicsDevice::SetFullScreen(HWND window, std::int32_t mode) {
   return S_OK;
 }
 
-HRESULT GraphicsDevice::Reset(Application* application) {
+HRESULT GraphicsDevice::Reset() {
   IDirect3D9* replacement = Direct3DCreate9(kSdkVersion);
   if (replacement == nullptr) return E_FAIL;
   if (direct3D != nullptr) direct3D->Release();
@@ -111,7 +116,7 @@ HRESULT GraphicsDevice::Reset(Application* application) {
   if (Failed(direct3D->GetAdapterDisplayMode(0, &desktop))) return E_FAIL;
   BuildPresentParameters(desktop, displayMode);
   if (Failed(device->Reset(&presentParameters))) return E_FAIL;
-  PlaceWindowForMode(application->window, displayMode, displayMode != 1);
+  PlaceWindowForMode(window, displayMode, displayMode != 1);
   return S_OK;
 }
 
@@ -124,6 +129,7 @@ void GraphicsDevice::Release() {
     device->Release();
     device = nullptr;
   }
+  window = nullptr;
   renderStateDevice = nullptr;
   glyphDevice = nullptr;
   thumbnailDevice = nullptr;

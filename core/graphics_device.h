@@ -10,31 +10,30 @@
 #include "platform/platform_types.h"
 #include "platform/win32_window.h"
 
-class Application;
-
 class GraphicsDevice {
  public:
-  // Makes the Direct3D object and the device for the application's main
-  // window in the windowed mode, trying the hardware device with hardware
+  // Makes the Direct3D object and the device for the main window in the
+  // windowed mode, which it keeps in `window` once the device exists, trying the hardware device with hardware
   // and then software vertex processing, then the reference device. E_FAIL
   // without a message when there is no Direct3D object or display mode;
   // with the message "デバイスの初期化に失敗しました" when no device can be made.
-  HRESULT Create(Application* application, std::int32_t width, std::int32_t height);
+  HRESULT Create(HWND mainWindow, std::int32_t width, std::int32_t height);
   // Switches to mode 0 (windowed) or 1 (full screen). The mode in force
   // returns 0 at once, without a reset. A failed reset leaves the mode and
   // the window as they were.
   HRESULT SetFullScreen(HWND window, std::int32_t mode);
   // Resets a lost device in the current mode on a new Direct3D object and
-  // places the window again. E_FAIL leaves it to the next idle pass.
-  HRESULT Reset(Application* application);
-  // Releases the Direct3D object, then the device, and clears the three
-  // global copies of the device pointer.
+  // places `window` again. E_FAIL leaves it to the next idle pass.
+  HRESULT Reset();
+  // Releases the Direct3D object, then the device, and clears `window` and
+  // the three global copies of the device pointer.
   void Release();
 
   std::int32_t displayMode = 0;  // 0 windowed, 1 full screen
   IDirect3DDevice9* device = nullptr;
   IDirect3D9* direct3D = nullptr;
   PresentParameters presentParameters{};  // of the last CreateDevice or Reset
+  HWND window = nullptr;                  // the main window, from a successful Create until Release
 
  private:
   void BuildPresentParameters(const DisplayMode& desktop, std::int32_t mode);
@@ -44,6 +43,9 @@ class GraphicsDevice {
 };
 
 GraphicsDevice& GetGraphicsDevice();
+// Returns the device object and its three copies to their initial values,
+// releasing nothing: the caller has released what it made.
+void ResetGraphicsDevice();
 
 // Copies of GraphicsDevice::device, taken once after it was created; a reset
 // keeps the same device object, so they stay valid. Cleared when the device

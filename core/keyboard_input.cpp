@@ -7,6 +7,8 @@ KeyboardInput& GetKeyboardInput() {
   return keyboard;
 }
 
+void ResetKeyboardInput() { GetKeyboardInput() = KeyboardInput{}; }
+
 void KeyboardInput::Create(HINSTANCE instance, HWND mainWindow) {
   if (Failed(DirectInput8Create(instance, 0x0800, &interface)) || interface == nullptr) {
     interface = nullptr;

@@ -30,3 +30,5 @@ class KeyboardInput {
 };
 
 KeyboardInput& GetKeyboardInput();
+// Returns the keyboard object to its initial values (after Shutdown).
+void ResetKeyboardInput();

@@ -36,6 +36,16 @@ LoadQueue& GetLoadQueue() {
   return queue;
 }
 
+void ResetLoadQueue() {
+  LoadQueue& queue = GetLoadQueue();
+  queue.Shutdown();
+  queue.Clear();
+  queue.running.store(1, std::memory_order_relaxed);
+  queue.device = nullptr;
+  queue.archivePaths = nullptr;
+  queue.tables = BuiltInArchiveTables();
+}
+
 LoadQueue::~LoadQueue() {
   // The process-wide queue is shut down explicitly; this only keeps a queue
   // that was not (a test's) from leaving its worker running.

@@ -136,3 +136,7 @@ class LoadQueue {
 };
 
 LoadQueue& GetLoadQueue();
+// Returns the process-wide queue to its initial state: a worker still
+// running is stopped and what the requests hold is freed (Shutdown), then the
+// ring is cleared, running, with no device or paths and the built-in tables.
+void ResetLoadQueue();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/application_object.h"
 #include "core/input_device.h"
 
 MouseInput& GetMouseInput() {
@@ -10,12 +9,13 @@ MouseInput& GetMouseInput() {
   return mouse;
 }
 
-HRESULT MouseInput::Create(HINSTANCE instance, Application* application, std::int32_t clientWidth,
-                           std::int32_t clientHeight) {
+void ResetMouseInput() { GetMouseInput() = MouseInput{}; }
+
+HRESULT MouseInput::Create(HINSTANCE instance, HWND mainWindow, std::int32_t clientWidth, std::int32_t clientHeight) {
   const bool haveInterface = Succeeded(DirectInput8Create(instance, 0x0800, &interface)) && interface != nullptr;
   width = clientWidth;
   height = clientHeight;
-  window = application->window;
+  window = mainWindow;
   if (!haveInterface) {
     interface = nullptr;
   } else if (Failed(interface->CreateDevice(InputDeviceKind::Mouse, &device)) || device == nullptr) {

@@ -9,15 +9,13 @@
 #include "platform/platform_types.h"
 #include "platform/win32_window.h"
 
-class Application;
-
 class MouseInput {
  public:
-  // Opens the system mouse for the application's main window; the client
+  // Opens the system mouse for the main window; the client
   // size bounds the pointer. Without a DirectInput object the mouse has no
   // device, but the pointer position is still read. Marks the mouse created
   // and active. Always 0.
-  HRESULT Create(HINSTANCE instance, Application* application, std::int32_t clientWidth, std::int32_t clientHeight);
+  HRESULT Create(HINSTANCE instance, HWND mainWindow, std::int32_t clientWidth, std::int32_t clientHeight);
   // E_FAIL, changing nothing, while the window is inactive. Else reads the
   // pointer and, when there is a device, the buttons and the wheel; a failed
   // read re-acquires the device and sets both buttons to ButtonUp.
@@ -44,3 +42,5 @@ class MouseInput {
 };
 
 MouseInput& GetMouseInput();
+// Returns the mouse object to its initial values (after Shutdown).
+void ResetMouseInput();

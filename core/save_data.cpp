@@ -2,43 +2,53 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
-#include "core/application_object.h"
 #include "core/graphics_device.h"
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "platform/win32_window.h"
 
-std::int32_t textOptionA = 1;
-std::int32_t textOptionB = 1;
-std::int32_t textOptionC = 0;
-std::int32_t bgmLevel = 8;
-std::int32_t seLevel = 8;
-std::int32_t textWaitLevel = 0;
-std::int32_t unlockLevel = 0;
+std::int32_t textOptionA = kDefaultTextOptionA;
+std::int32_t textOptionB = kDefaultTextOptionB;
+std::int32_t textOptionC = kDefaultTextOptionC;
+std::int32_t bgmLevel = kDefaultBgmLevel;
+std::int32_t seLevel = kDefaultSeLevel;
+std::int32_t textWaitLevel = kDefaultTextWaitLevel;
+std::int32_t unlockLevel = kDefaultUnlockLevel;
 GalleryEntry galleryEntries[kGalleryEntryCount] = {};
 
 SystemData systemData = {};
-std::uint16_t crcTable[256] = {};
+std::uint16_t crcTable[kCrc16TableSize] = {};
+
+void ResetSettings() {
+  textOptionA = kDefaultTextOptionA;
+  textOptionB = kDefaultTextOptionB;
+  textOptionC = kDefaultTextOptionC;
+  bgmLevel = kDefaultBgmLevel;
+  seLevel = kDefaultSeLevel;
+  textWaitLevel = kDefaultTextWaitLevel;
+  unlockLevel = kDefaultUnlockLevel;
+  std::fill(std::begin(galleryEntries), std::end(galleryEntries), GalleryEntry{});
+  systemData = SystemData{};
+}
 
 namespace {
 
 constexpr const char* kDamagedRecord = "システムデータが壊れています。";
 constexpr const char* kTemporarySuffix = ".tmp";
 
-std::uint8_t* AsBytes(SystemData& record) { return reinterpret_cast<std::uint8_t*>(&record); }
-
 constexpr std::uint32_t kDirect3DSdkVersion = 32;
 
 // The stored display mode is applied on a new Direct3D object, as every
-// switch of the display mode is. Before the application exists there is no
-// window to switch.
+// switch of the display mode is. Before the device has its window there is
+// no window to switch.
 void ApplyDisplayMode(std::int32_t mode) {
   GraphicsDevice& graphics = GetGraphicsDevice();
   IDirect3D9* replacement = Direct3DCreate9(kDirect3DSdkVersion);
   if (graphics.direct3D != nullptr) graphics.direct3D->Release();
   graphics.direct3D = replacement;
-  if (replacement != nullptr && application != nullptr) graphics.SetFullScreen(application->window, mode);
+  if (replacement != nullptr && graphics.window != nullptr) graphics.SetFullScreen(graphics.window, mode);
 }
 
 // Writes, flushes and closes; false when any of it failed.
@@ -52,23 +62,10 @@ bool FinishFile(std::FILE* file, const void* bytes, std::size_t size) {
 
 }  // namespace
 
-void InitCrc16Table() {
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t a = i << 8;
-    for (int bit = 0; bit < 8; ++bit) a = (a & 0x8000) != 0 ? (a << 1) ^ 0x1021 : a << 1;
-    crcTable[i] = static_cast<std::uint16_t>(a & 0xFFFF);
-  }
-}
+void InitCrc16Table() { BuildCrc16Table(crcTable); }
 
 std::uint16_t ComputeCrc16(const std::uint8_t* bytes, std::size_t length) {
-  std::uint32_t crc = 0xFFFF;
-  for (std::size_t i = 0; i < length; ++i) crc = ((crc << 8) ^ crcTable[((crc >> 8) ^ bytes[i]) & 0xFF]) & 0xFFFF;
-  return static_cast<std::uint16_t>(~crc & 0xFFFF);
-}
-
-void ScrambleSystemData(SystemData& record) {
-  std::uint8_t* bytes = AsBytes(record);
-  for (std::size_t i = 0; i < kSystemDataKeyOffset; ++i) bytes[i] ^= record.key[i & 15];
+  return ComputeCrc16(crcTable, bytes, length);
 }
 
 bool IsValidVolumeLevel(std::int32_t level) { return level >= 0 && level <= 10; }
@@ -88,8 +85,7 @@ HRESULT LoadSystemData(const std::string& programDirectory) {
   std::fclose(file);
 
   // A short record is as damaged as one whose check fails.
-  if (read == kSystemDataSize) ScrambleSystemData(systemData);
-  if (read != kSystemDataSize || ComputeCrc16(AsBytes(systemData) + 2) != systemData.crc) {
+  if (read != kSystemDataSize || !OpenSystemData(systemData, crcTable)) {
     MessageBoxA(nullptr, kDamagedRecord, "ERROR");
     return S_OK;
   }
@@ -118,11 +114,6 @@ HRESULT SaveSystemData(const std::string& programDirectory) {
   // The new record is built aside: the image changes only by the read-back
   // of a record that was written whole.
   SystemData record = systemData;
-  for (std::uint8_t& byte : record.key) byte = static_cast<std::uint8_t>(Random() % 238 + 17);
-  for (std::uint8_t& byte : record.filler) byte = static_cast<std::uint8_t>(Random() & 0xFF);
-  // An image read from a damaged record may hold anything here.
-  record.reserved = 0;
-  record.one = 1;
   record.unlockLevel = unlockLevel;
   record.textOptionA = textOptionA;
   record.textOptionB = textOptionB;
@@ -132,8 +123,7 @@ HRESULT SaveSystemData(const std::string& programDirectory) {
   record.textWaitLevel = textWaitLevel;
   record.displayMode = GetGraphicsDevice().displayMode;
   std::copy(std::begin(galleryEntries), std::end(galleryEntries), record.gallery);
-  record.crc = ComputeCrc16(AsBytes(record) + 2);
-  ScrambleSystemData(record);
+  EncodeSystemData(record, crcTable, Random);
 
   // The old record is replaced only by a new one written whole.
   if (!FinishFile(file, &record, sizeof record) || !ReplaceFile(temporary, path)) {

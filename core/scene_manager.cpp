@@ -1,6 +1,8 @@
 #include "core/scene_manager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/application_object.h"
 #include "core/frame_pacer.h"
@@ -19,217 +21,13 @@
 #include "text/letter.h"
 #include "text/message_window.h"
 
-std::int32_t currentScene = SceneEnterLogo;
-std::int32_t lastScene = SceneNone;
-std::int32_t sceneFadeCounter = -1;
-std::uint8_t sceneReady = 0;
 std::int16_t bootLoadState = -1;
 std::uint8_t bootSlots[6] = {};
 
-namespace {
-
-// --- the rows of each scene --------------------------------------------------
-// A load step returns 0 once its screen is ready, after switching
-// currentScene to the running value; until then E_FAIL, and the transition
-// stays in its load phase with the mask black.
-
-// 0: the title.
-void UpdateTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title->Update();
+void ResetBootState() {
+  bootLoadState = -1;
+  std::fill(std::begin(bootSlots), std::end(bootSlots), 0);
 }
-void DrawTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title->Draw();
-}
-
-// 1, 16: the game; 7 is drawn but not updated.
-void UpdateGame([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->Update();
-}
-void DrawGame([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->Draw();
-}
-
-// 2: the gallery, with the caption of the picture in view.
-void UpdateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Update();
-  // wire(screens): if (manager.gallery->state == 2) manager.scenario->galleryCaption->LayOutText(
-  //                    ScriptString(manager.gallery->item), 27, 24);
-  // wire(screens): else if (manager.gallery->state == 3 && manager.gallery->uiHidden == 0)
-  //                    manager.scenario->galleryCaption->Update();
-}
-void DrawGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Draw();
-  // wire(screens): if (manager.gallery->state == 3 && manager.gallery->uiHidden == 0)
-  //                    manager.scenario->galleryCaption->Draw();
-}
-
-// 3, 13: the settings screen with its sample-text preview.
-void UpdateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Update();
-  // wire(screens): if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions();
-  // wire(screens): manager.scenario->UpdateConfigPreview();
-}
-void DrawConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Draw();
-  // wire(screens): manager.scenario->DrawConfigPreview();
-}
-
-// 4: the music room with its track titles.
-void UpdateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Update();
-  // wire(screens): manager.scenario->HighlightTrackTitles(manager.musicRoom->selectedTrack,
-  //                    manager.musicRoom->hoveredTrack);
-}
-void DrawMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Draw();
-  // wire(screens): manager.scenario->DrawTrackTitles();
-}
-
-// 5, 15: the save and load screen with its slot captions.
-void UpdateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Update();
-}
-void DrawSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Draw();
-  // wire(screens): manager.scenario->DrawSlotCaptions(manager.saveLoad->broken, manager.saveLoad->page);
-  // wire(screens): manager.saveLoad->DrawSlots();
-}
-
-// 6: entering the title.
-void CreateTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title = new TitleScreen();
-}
-HRESULT LoadTitle([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.title->Load();
-  if (loaded != 0) return E_FAIL;
-  // wire(scenario): manager.scenario->Reset();
-  currentScene = SceneTitle;
-  return S_OK;
-}
-
-// 7: entering the game; the number stays 7 until the fade ends.
-HRESULT LoadGame([[maybe_unused]] SceneManager& manager) {
-  HRESULT started = E_FAIL;
-  // wire(scenario): started = manager.scenario->StartChapter();
-  return started == 0 ? S_OK : E_FAIL;
-}
-
-// 8: entering the gallery.
-void CreateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery = new GalleryScreen();
-}
-HRESULT LoadGallery([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.gallery->Load();
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->CreateGalleryCaption();
-  currentScene = SceneGallery;
-  return S_OK;
-}
-
-// 9, 12: entering the settings screen (from the title, from the game).
-void CreateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config = new ConfigScreen();
-}
-HRESULT LoadConfig([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.config->Load();
-  // wire(screens): manager.scenario->LoadConfigPreview();
-  // wire(screens): ready = manager.config->loadState == 99 && manager.scenario->captionLoadState == 99;
-  if (!ready) return E_FAIL;
-  // wire(screens): if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions();
-  // wire(screens): manager.scenario->UpdateConfigPreview();
-  currentScene = currentScene == SceneEnterConfigFromGame ? SceneConfigFromGame : SceneConfig;
-  return S_OK;
-}
-
-// 10: entering the music room.
-void CreateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom = new MusicRoomScreen();
-}
-HRESULT LoadMusicRoom([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.scenario->LayOutTrackTitles();
-  // wire(screens): manager.musicRoom->Load();
-  // wire(screens): ready = manager.musicRoom->loadState == 99 && manager.scenario->captionLoadState == 99;
-  if (!ready) return E_FAIL;
-  currentScene = SceneMusicRoom;
-  return S_OK;
-}
-
-// 11, 14: entering the save and load screen (from the title, from the game).
-void CreateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad = new SaveLoadScreen();
-}
-HRESULT LoadSaveLoad([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.saveLoad->Load();
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->LayOutSlotCaptions();
-  currentScene = currentScene == SceneEnterSaveLoadFromGame ? SceneSaveLoadFromGame : SceneSaveLoad;
-  return S_OK;
-}
-
-// 17: entering the start-up logo; 18: the logo.
-void CreateLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo = new MediaLogo();
-}
-HRESULT LoadLogo([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.logo->Load();
-  if (loaded != 0) return E_FAIL;
-  currentScene = SceneLogo;
-  return S_OK;
-}
-void UpdateLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo->Update();
-}
-void DrawLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo->Draw();
-}
-
-// 19: the stage drawn and captured as the save thumbnail, within one frame.
-void DrawCaptureThumbnail([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->DrawForThumbnail();
-  // wire(save): CaptureThumbnail();
-}
-
-// 20: turns into 19 in the update, so that the same frame's draw captures.
-void UpdateRequestThumbnail(SceneManager& /*manager*/) { currentScene = SceneCaptureThumbnail; }
-
-constexpr std::array<SceneRow, kSceneCount> BuildDefaultRows() {
-  std::array<SceneRow, kSceneCount> rows{};
-  rows[SceneTitle] = {nullptr, nullptr, UpdateTitle, DrawTitle, true};
-  rows[SceneGame] = {nullptr, nullptr, UpdateGame, DrawGame, true};
-  rows[SceneGallery] = {nullptr, nullptr, UpdateGallery, DrawGallery, true};
-  rows[SceneConfig] = {nullptr, nullptr, UpdateConfig, DrawConfig, true};
-  rows[SceneMusicRoom] = {nullptr, nullptr, UpdateMusicRoom, DrawMusicRoom, true};
-  rows[SceneSaveLoad] = {nullptr, nullptr, UpdateSaveLoad, DrawSaveLoad, true};
-  rows[SceneEnterTitle] = {CreateTitle, LoadTitle, nullptr, nullptr, false};
-  rows[SceneEnterGame] = {nullptr, LoadGame, nullptr, DrawGame, false};
-  rows[SceneEnterGallery] = {CreateGallery, LoadGallery, nullptr, nullptr, false};
-  rows[SceneEnterConfig] = {CreateConfig, LoadConfig, nullptr, nullptr, false};
-  rows[SceneEnterMusicRoom] = {CreateMusicRoom, LoadMusicRoom, nullptr, nullptr, false};
-  rows[SceneEnterSaveLoad] = {CreateSaveLoad, LoadSaveLoad, nullptr, nullptr, false};
-  rows[SceneEnterConfigFromGame] = {CreateConfig, LoadConfig, nullptr, nullptr, false};
-  rows[SceneConfigFromGame] = {nullptr, nullptr, UpdateConfig, DrawConfig, true};
-  rows[SceneEnterSaveLoadFromGame] = {CreateSaveLoad, LoadSaveLoad, nullptr, nullptr, false};
-  rows[SceneSaveLoadFromGame] = {nullptr, nullptr, UpdateSaveLoad, DrawSaveLoad, true};
-  rows[SceneGameResumed] = {nullptr, nullptr, UpdateGame, DrawGame, true};
-  rows[SceneEnterLogo] = {CreateLogo, LoadLogo, nullptr, nullptr, false};
-  rows[SceneLogo] = {nullptr, nullptr, UpdateLogo, DrawLogo, true};
-  rows[SceneCaptureThumbnail] = {nullptr, nullptr, nullptr, DrawCaptureThumbnail, false};
-  rows[SceneRequestThumbnail] = {nullptr, nullptr, UpdateRequestThumbnail, nullptr, false};
-  rows[SceneNone] = {};
-  return rows;
-}
-
-constexpr std::array<SceneRow, kSceneCount> kDefaultRows = BuildDefaultRows();
-
-}  // namespace
-
-const std::array<SceneRow, kSceneCount>& DefaultSceneRows() { return kDefaultRows; }
 
 const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
   if (scene < 0 || scene >= kSceneCount) return nullptr;
@@ -237,8 +35,8 @@ const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
 }
 
 SceneManager::SceneManager() {
-  // wire(screens): cursor = new MouseCursor();
-  // wire(scenario): scenario = new ScenarioScene();
+  // wire(screens): cursor = new MouseCursor()
+  // wire(scenario): scenario = new ScenarioScene()
   std::memset(&systemData, 0, sizeof systemData);
   SeedRandom(TimeSeconds());
   InitCrc16Table();
@@ -249,15 +47,15 @@ SceneManager::SceneManager() {
 
 SceneManager::~SceneManager() {
   DestroySceneObjects();
-  // wire(scenario): scenario->DestroyParts(); delete scenario; scenario = nullptr;
+  // wire(scenario): scenario->DestroyParts(), delete scenario
   // The message window and the auto-mode bar, parts of the game scene.
   DestroyGameTextObjects();
-  // wire(screens): delete cursor; cursor = nullptr;
+  // wire(screens): delete cursor
 }
 
 HRESULT SceneManager::LoadBootResources() {
   HRESULT gameData = S_OK;
-  // wire(scenario): gameData = scenario->LoadGameData();
+  // wire(scenario): gameData = scenario->LoadGameData()
   if (gameData != 0) return E_FAIL;
 
   if (bootLoadState == kLoadStateDone) {
@@ -319,7 +117,7 @@ void SceneManager::Update() {
   } else if (sceneReady == 1) {
     UpdateScene();
   }
-  // wire(screens): cursor->Update();
+  // wire(screens): cursor->Update()
   fadeMask.Update();
 }
 
@@ -350,7 +148,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneGameResumed) {
     sceneFadeCounter = -1;
-    // wire(scenario): scenario->captionLoadState = -1;
+    // wire(scenario): scenario->captionLoadState = -1
     return S_OK;
   }
   if (sceneFadeCounter < 60) {
@@ -359,7 +157,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneEnterGame) currentScene = SceneGame;
   sceneFadeCounter = -1;
-  // wire(scenario): scenario->captionLoadState = -1;
+  // wire(scenario): scenario->captionLoadState = -1
   return S_OK;
 }
 
@@ -384,11 +182,10 @@ void SceneManager::Draw() {
   SetTextureBlend(1);
   TextureHolder noTexture;
   fadeMask.DrawQuad(noTexture);
-  // wire(scenario): if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed))
-  //                 scenario->actCaption->Draw();
+  // wire(scenario): scenario->actCaption->Draw() when textOptionA is 1 in scenes 1 and 16
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
-    // wire(screens): cursor->Draw();
+    // wire(screens): cursor->Draw()
   }
   if (currentScene == SceneCaptureThumbnail) currentScene = SceneEnterSaveLoadFromGame;
 
@@ -400,14 +197,8 @@ void SceneManager::Draw() {
 }
 
 void SceneManager::DestroySceneObjects() {
-  // wire(screens): delete[] scenario->trackTitles; scenario->trackTitles = nullptr;
-  // wire(screens): delete scenario->galleryCaption; scenario->galleryCaption = nullptr;
-  // wire(screens): scenario->DestroyConfigPreview();
-  // wire(screens): delete[] scenario->slotCaptions; scenario->slotCaptions = nullptr;
-  // wire(screens): delete title; title = nullptr;
-  // wire(screens): delete config; config = nullptr;
-  // wire(screens): delete gallery; gallery = nullptr;
-  // wire(screens): delete musicRoom; musicRoom = nullptr;
-  // wire(screens): delete saveLoad; saveLoad = nullptr;
-  // wire(screens): delete logo; logo = nullptr;
+  // Each pointer is cleared after its object is deleted.
+  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
+  // wire(screens): delete[] scenario->slotCaptions
+  // wire(screens): delete title, config, gallery, musicRoom, saveLoad, logo
 }

@@ -10,6 +10,8 @@ const std::uint8_t shockFrameDurations[9][5] = {
 
 std::int32_t flamePhase = 0;
 
+void ResetEffectGlobals() { flamePhase = 0; }
+
 // --- ShockEff ----------------------------------------------------------------
 
 ShockEff::ShockEff() : holders(new TextureHolder[kFrameCount]) {}

@@ -62,6 +62,8 @@ class BgAnimaEffect : public Square2D {
 // The phase in degrees, 0..359, shared by every flame: each flame's update
 // adds its phase step.
 extern std::int32_t flamePhase;
+// Returns the globals of the effects to their initial values.
+void ResetEffectGlobals();
 
 // A picture cut into ten horizontal bands that sway on a sine wave, so that
 // the bands bend as one ribbon. The own quad is not drawn.

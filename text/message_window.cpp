@@ -7,6 +7,8 @@
 
 std::int32_t buttonRepeatCounter = 0;
 
+void ResetMessageWindowGlobals() { buttonRepeatCounter = 0; }
+
 namespace {
 
 constexpr float kAtlas = 256.0f;

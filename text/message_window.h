@@ -16,6 +16,8 @@ class IDirect3DTexture9;
 // Frames a repeating side button has been held; shared by every strip (only
 // one takes input at a time).
 extern std::int32_t buttonRepeatCounter;
+// Returns the globals of the message window to their initial values.
+void ResetMessageWindowGlobals();
 
 class ButtonStrip {
  public:

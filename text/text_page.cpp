@@ -7,7 +7,10 @@
 #include "platform/direct3d9.h"
 #include "text/font_table.h"
 
+// wire(scenario): scenarioState moves to the scenario scene with the chapter end
 std::int32_t scenarioState = 0;
+
+void ResetTextPageGlobals() { scenarioState = 0; }
 
 namespace {
 

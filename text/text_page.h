@@ -15,6 +15,8 @@
 // The chapter flow's state: 0 and 5 the game runs normally, 2 the chapter-end
 // roll runs, 3 once it is over.
 extern std::int32_t scenarioState;
+// Returns the globals of the text page to their initial values.
+void ResetTextPageGlobals();
 
 class TextPage {
  public:

@@ -148,7 +148,7 @@ TEST_F(EngineFixture, LostDeviceIsResetAndItsCopiesStayValid) {
 
   device->SimulateLost();
   ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
-  EXPECT_EQ(graphics.Reset(application), S_OK);
+  EXPECT_EQ(graphics.Reset(), S_OK);
   EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
   EXPECT_EQ(graphics.device, device);
   EXPECT_EQ(renderStateDevice, device);

@@ -16,15 +16,12 @@
 #include "platform/system.h"
 
 inline void ResetCoreGlobals() {
-  GetGraphicsDevice() = GraphicsDevice{};
-  GetKeyboardInput() = KeyboardInput{};
-  GetMouseInput() = MouseInput{};
-  GetLoadQueue().running.store(1);
-  currentScene = SceneEnterLogo;
-  lastScene = SceneNone;
-  sceneFadeCounter = -1;
-  sceneReady = 0;
-  bootLoadState = -1;
+  ResetGraphicsDevice();
+  ResetKeyboardInput();
+  ResetMouseInput();
+  ResetLoadQueue();
+  ResetSceneState();
+  ResetBootState();
 }
 
 class EngineFixture : public ::testing::Test {

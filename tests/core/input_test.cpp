@@ -24,7 +24,7 @@ class InputTest : public EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     GetKeyboardInput().Create(nullptr, application->window);
-    GetMouseInput().Create(nullptr, application, 800, 600);
+    GetMouseInput().Create(nullptr, application->window, 800, 600);
   }
 };
 
@@ -115,7 +115,7 @@ TEST_F(EngineFixture, ActivationBeforeTheMouseExistsLeavesItUntouched) {
   EXPECT_EQ(mouse.leftButton, ButtonHeld);
   EXPECT_EQ(mouse.active, 0);
 
-  mouse.Create(nullptr, application, 800, 600);
+  mouse.Create(nullptr, application->window, 800, 600);
   mouse.leftButton = ButtonHeld;
   WindowProc(application->window, WindowMessage::Activate, 0, 0);
   EXPECT_EQ(mouse.leftButton, ButtonUp);

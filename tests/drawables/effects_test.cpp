@@ -63,7 +63,7 @@ TEST(BgAnimaEffect, ShowsEachPictureForThreeFramesThenNothing) {
 }
 
 TEST(Effect_Flame, BandsSwayOnOneRibbon) {
-  flamePhase = 0;
+  ResetEffectGlobals();
   Effect_Flame flame;
   flame.CreateBands(2048, 1024, -300, 0, 150);
   EXPECT_EQ(flame.phaseStep, 4);
@@ -83,7 +83,7 @@ TEST(Effect_Flame, BandsSwayOnOneRibbon) {
 TEST(Effect_Flame, PairSwaysMirroredAndThePhaseStaysWithinOneTurn) {
   FlamePair pair;
   pair.Create(nullptr);
-  flamePhase = 0;
+  ResetEffectGlobals();
   pair.flames[0].Update();
   pair.flames[1].Update();
   EXPECT_EQ(flamePhase, 8);

@@ -229,7 +229,7 @@ TEST_F(DrawablesFrame, FlamesAddUp) {
   pair.Create(MakeTexture(64, 64, [](int x, int y) {
     return 0xFFFF0000u | static_cast<Color>(y * 4) << 8 | (x % 2 ? 0x80u : 0x00u);
   }));
-  flamePhase = 0;
+  ResetEffectGlobals();
   for (int frame = 0; frame < 3; ++frame) {
     pair.flames[0].Update();
     pair.flames[1].Update();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,25 +17,12 @@
 #include "core/scene_manager.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system.h"
-#include "system_record.h"
 
 namespace {
 
 constexpr char kDamaged[] = "システムデータが壊れています。";
 
 using Bytes = std::vector<std::uint8_t>;
-
-void ResetSettings() {
-  textOptionA = 1;
-  textOptionB = 1;
-  textOptionC = 0;
-  bgmLevel = 8;
-  seLevel = 8;
-  textWaitLevel = 0;
-  unlockLevel = 0;
-  std::memset(galleryEntries, 0, sizeof galleryEntries);
-  std::memset(&systemData, 0, sizeof systemData);
-}
 
 struct Settings {
   std::int32_t a, b, c, bgm, se, wait, unlock;
@@ -70,14 +58,14 @@ class SystemDataTest : public ::testing::Test {
     std::filesystem::remove_all(programDir);
     std::filesystem::create_directories(programDir + "save");
     recordPath = programDir + "save/system.dat";
-    GetGraphicsDevice() = GraphicsDevice{};
+    ResetGraphicsDevice();
     ResetSettings();
     InitCrc16Table();
     SeedRandom(1234);
   }
   void TearDown() override {
     if (GetGraphicsDevice().direct3D != nullptr) GetGraphicsDevice().direct3D->Release();
-    GetGraphicsDevice() = GraphicsDevice{};
+    ResetGraphicsDevice();
     ResetSettings();
     std::filesystem::remove_all(programDir);
   }
@@ -160,29 +148,96 @@ TEST_F(SystemDataTest, WrittenRecordReadsBackAndEveryWriteIsNew) {
   EXPECT_EQ(backend.MessageBoxCount(), 0u);
 }
 
-// The tools write the record from their own description of the format; the
-// program and the tools must read each other's records.
-TEST_F(SystemDataTest, RecordsOfTheToolsAndOfTheProgramAgree) {
-  records::SystemRecord fields;
-  fields.unlockLevel = kChanged.unlock;
-  fields.textOptionA = kChanged.a;
-  fields.textOptionB = kChanged.b;
-  fields.textOptionC = kChanged.c;
-  fields.bgmLevel = kChanged.bgm;
-  fields.seLevel = kChanged.se;
-  fields.textWaitLevel = kChanged.wait;
-  records::UnlockGalleryPicture(&fields, 49);
-  WriteRecord(records::EncodeSystemRecord(fields, 99));
-  ASSERT_EQ(LoadSystemData(programDir), S_OK);
-  EXPECT_EQ(backend.MessageBoxCount(), 0u);
-  EXPECT_EQ(Current(), kChanged);
-  EXPECT_EQ(galleryEntries[49].unlocked, 1);
-  EXPECT_EQ(galleryEntries[49].atlas, 2);
+// mksave codes the record with the program's own code: each side reads back
+// what the other wrote, and a seed makes mksave's file reproducible.
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+ToolRun RunMksave(const std::string& arguments) {
+  ToolRun run;
+  std::FILE* pipe = popen((std::string(LUMO_MKSAVE) + " " + arguments + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  run.status = pclose(pipe);
+  return run;
+}
 
-  ASSERT_EQ(SaveSystemData(programDir), S_OK);
-  records::SystemRecord read;
-  ASSERT_EQ(records::DecodeSystemRecord(ReadRecord(), &read), records::RecordCheck::Good);
-  EXPECT_EQ(records::DescribeSystemRecord(read), records::DescribeSystemRecord(fields));
+enum class Side { Program, Mksave };
+
+TEST_F(SystemDataTest, ProgramAndMksaveReadWhatTheOtherWrote) {
+  SystemData expected = DefaultSystemData();
+  expected.unlockLevel = kChanged.unlock;
+  expected.textOptionA = kChanged.a;
+  expected.textOptionB = kChanged.b;
+  expected.textOptionC = kChanged.c;
+  expected.bgmLevel = kChanged.bgm;
+  expected.seLevel = kChanged.se;
+  expected.textWaitLevel = kChanged.wait;
+  expected.gallery[49] = {1, 1, 2};
+  const std::string options = "--unlock-level 7 --text-option-a 0 --text-option-b 0 --text-option-c 1 --bgm-level 3"
+                              " --se-level 10 --text-wait-level -3 --unlock 49";
+
+  const struct {
+    Side writer;
+    Side reader;
+  } cases[] = {
+      {Side::Program, Side::Mksave},
+      {Side::Mksave, Side::Program},
+      {Side::Mksave, Side::Mksave},
+      {Side::Program, Side::Program},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.writer == Side::Program ? "program" : "mksave") + " wrote, " +
+                 (c.reader == Side::Program ? "program" : "mksave") + " read");
+    std::filesystem::remove(recordPath);
+    if (c.writer == Side::Program) {
+      Apply(kChanged);
+      galleryEntries[49] = {1, 1, 2};
+      ASSERT_EQ(SaveSystemData(programDir), S_OK);
+    } else {
+      ASSERT_EQ(RunMksave("system --out " + recordPath + " --seed 99 " + options).status, 0);
+    }
+    ResetSettings();
+    InitCrc16Table();
+    if (c.reader == Side::Program) {
+      backend.ClearMessageBoxes();
+      ASSERT_EQ(LoadSystemData(programDir), S_OK);
+      EXPECT_EQ(backend.MessageBoxCount(), 0u);
+      EXPECT_EQ(Current(), kChanged);
+      EXPECT_EQ(galleryEntries[49].isNew, 1);
+      EXPECT_EQ(galleryEntries[49].unlocked, 1);
+      EXPECT_EQ(galleryEntries[49].atlas, 2);
+      EXPECT_EQ(galleryEntries[48].unlocked, 0);
+    } else {
+      const ToolRun run = RunMksave("print " + recordPath);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.output, "check good\n" + DescribeSystemData(expected));
+    }
+  }
+
+  const std::string again = programDir + "again.dat";
+  const std::string other = programDir + "other.dat";
+  ASSERT_EQ(RunMksave("system --out " + recordPath + " --seed 99 " + options).status, 0);
+  ASSERT_EQ(RunMksave("system --out " + again + " --seed 99 " + options).status, 0);
+  ASSERT_EQ(RunMksave("system --out " + other + " --seed 100 " + options).status, 0);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(again), read(recordPath));
+  EXPECT_NE(read(other), read(recordPath));
+
+  // mksave's check of a damaged record and of one of the wrong size.
+  ASSERT_EQ(RunMksave("damage " + recordPath + " --offset 1010").status, 0);
+  ToolRun run = RunMksave("print " + recordPath);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.output.rfind("check bad CRC\n", 0), 0u) << run.output;
+  WriteRecord(Bytes(1000));
+  run = RunMksave("print " + recordPath);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.output, "check wrong size\n");
 }
 
 TEST_F(SystemDataTest, AnyChangedByteOrAShortRecordIsDamaged) {
@@ -286,8 +341,8 @@ TEST_F(SystemDataTest, FirstWriteCreatesTheSaveFolder) {
 // At start-up the scene manager reads the record; a stored full-screen mode
 // switches the display before the first frame.
 TEST_F(SystemDataTest, StoredFullScreenModeSwitchesAtStartUp) {
-  GetKeyboardInput() = KeyboardInput{};
-  GetMouseInput() = MouseInput{};
+  ResetKeyboardInput();
+  ResetMouseInput();
   CreateApplication(nullptr);
   ASSERT_NE(application->window, nullptr);
   application->exeDir = programDir;
@@ -304,8 +359,8 @@ TEST_F(SystemDataTest, StoredFullScreenModeSwitchesAtStartUp) {
   delete manager;
   delete application;
   application = nullptr;
-  GetKeyboardInput() = KeyboardInput{};
-  GetMouseInput() = MouseInput{};
+  ResetKeyboardInput();
+  ResetMouseInput();
 }
 
 }  // namespace

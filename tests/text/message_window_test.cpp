@@ -19,7 +19,7 @@ class MessageWindowTest : public text_test::TextTest {
   void SetUp() override {
     TextTest::SetUp();
     window_.Init(nullptr, 792, 116, 14.0f, 472.0f);
-    buttonRepeatCounter = 0;
+    ResetMessageWindowGlobals();
     SetInput(0, 0, ButtonUp, ButtonUp);
   }
   void TearDown() override {

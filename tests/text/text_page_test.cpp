@@ -24,16 +24,14 @@ class TextPageTest : public text_test::TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    scenarioState = 0;
-    textWaitLevel = 0;
-    textOptionA = 1;
+    ResetTextPageGlobals();
+    ResetSettings();
     message_ = std::make_unique<MessageText>();
   }
   void TearDown() override {
     message_.reset();
-    textWaitLevel = 0;
-    textOptionA = 1;
-    scenarioState = 0;
+    ResetSettings();
+    ResetTextPageGlobals();
     TextTest::TearDown();
   }
 

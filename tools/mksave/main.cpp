@@ -1,15 +1,20 @@
 // mksave: writes settings records (save/system.dat) from field values, prints
 // one, or damages one byte of one, for fixtures and for inspecting a record.
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "system_record.h"
+#include "core/system_record.h"
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 const char kUsage[] =
     "usage: mksave system --out FILE [--seed N] [field options]\n"
@@ -45,22 +50,46 @@ bool ParseInt(const std::string& text, int base, long long low, long long high, 
   return *end == '\0' && *value >= low && *value <= high;
 }
 
-bool ReadFile(const std::string& path, records::Bytes* bytes) {
+bool ReadFile(const std::string& path, Bytes* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 
-bool WriteFile(const std::string& path, const records::Bytes& bytes) {
+bool WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
 }
 
+// Gallery picture n unlocked and new, in the atlas that holds its thumbnail.
+void UnlockGalleryPicture(SystemData* record, int n) { record->gallery[n] = GalleryEntry{1, 1, n < 48 ? 1 : 2}; }
+
+const std::uint16_t* CrcTable() {
+  static const auto table = [] {
+    std::array<std::uint16_t, kCrc16TableSize> built{};
+    BuildCrc16Table(built.data());
+    return built;
+  }();
+  return table.data();
+}
+
+// The record in its stored form, its key and filler drawn from the C
+// runtime's generator seeded with `seed`.
+Bytes EncodeRecord(SystemData record, std::uint32_t seed) {
+  std::uint32_t state = seed;
+  EncodeSystemData(record, CrcTable(), [&state] {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  });
+  const std::uint8_t* bytes = RecordBytes(record);
+  return Bytes(bytes, bytes + kSystemDataSize);
+}
+
 int WriteSystem(const std::vector<std::string>& args) {
-  records::SystemRecord record;
+  SystemData record = DefaultSystemData();
   std::string out;
   long long seed = 1;
   struct FieldOption {
@@ -76,7 +105,7 @@ int WriteSystem(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     if (option == "--unlock-all") {
-      for (int n = 0; n < records::kGalleryCount; ++n) records::UnlockGalleryPicture(&record, n);
+      for (int n = 0; n < kGalleryEntryCount; ++n) UnlockGalleryPicture(&record, n);
       continue;
     }
     if (i + 1 >= args.size()) return ShowUsage(option + " needs a value");
@@ -88,8 +117,8 @@ int WriteSystem(const std::vector<std::string>& args) {
       if (!ParseInt(value, 0, 0, 0xFFFFFFFFll, &number)) return ShowUsage("bad --seed");
       seed = number;
     } else if (option == "--unlock") {
-      if (!ParseInt(value, 10, 0, records::kGalleryCount - 1, &number)) return ShowUsage("--unlock takes 0..51");
-      records::UnlockGalleryPicture(&record, static_cast<int>(number));
+      if (!ParseInt(value, 10, 0, kGalleryEntryCount - 1, &number)) return ShowUsage("--unlock takes 0..51");
+      UnlockGalleryPicture(&record, static_cast<int>(number));
     } else {
       bool known = false;
       for (const FieldOption& f : fields) {
@@ -104,7 +133,7 @@ int WriteSystem(const std::vector<std::string>& args) {
     }
   }
   if (out.empty()) return ShowUsage("--out is required");
-  if (!WriteFile(out, records::EncodeSystemRecord(record, static_cast<std::uint32_t>(seed)))) {
+  if (!WriteFile(out, EncodeRecord(record, static_cast<std::uint32_t>(seed)))) {
     std::fprintf(stderr, "mksave: %s: cannot be written\n", out.c_str());
     return 1;
   }
@@ -113,16 +142,21 @@ int WriteSystem(const std::vector<std::string>& args) {
 
 int Print(const std::vector<std::string>& args) {
   if (args.size() != 1) return ShowUsage("print takes one file");
-  records::Bytes bytes;
+  Bytes bytes;
   if (!ReadFile(args[0], &bytes)) {
     std::fprintf(stderr, "mksave: %s: cannot be read\n", args[0].c_str());
     return 1;
   }
-  records::SystemRecord record;
-  const records::RecordCheck check = records::DecodeSystemRecord(bytes, &record);
-  std::printf("check %s\n", records::RecordCheckName(check));
-  if (check != records::RecordCheck::WrongSize) std::fputs(records::DescribeSystemRecord(record).c_str(), stdout);
-  return check == records::RecordCheck::Good ? 0 : 1;
+  if (bytes.size() != kSystemDataSize) {
+    std::printf("check wrong size\n");
+    return 1;
+  }
+  SystemData record;
+  std::memcpy(&record, bytes.data(), kSystemDataSize);
+  const bool good = OpenSystemData(record, CrcTable());
+  std::printf("check %s\n", good ? "good" : "bad CRC");
+  std::fputs(DescribeSystemData(record).c_str(), stdout);
+  return good ? 0 : 1;
 }
 
 int Damage(const std::vector<std::string>& args) {
@@ -141,7 +175,7 @@ int Damage(const std::vector<std::string>& args) {
     }
   }
   if (path.empty() || offset < 0) return ShowUsage("damage needs a file and --offset");
-  records::Bytes bytes;
+  Bytes bytes;
   if (!ReadFile(path, &bytes)) {
     std::fprintf(stderr, "mksave: %s: cannot be read\n", path.c_str());
     return 1;

@@ -1,0 +1,45 @@
+// Which screen runs: one global number, currentScene, that any screen or
+// command writes to ask for another screen, and the progress of the
+// transition to it. The scene manager (core/scene_manager.h) reads them and
+// carries the transitions out; everything below it only writes the number.
+#pragma once
+
+#include <cstdint>
+
+// The values of currentScene. Running values are those a screen runs under;
+// entering values ask for a screen to be built and are replaced by the
+// running value once it is ready.
+enum Scene : std::int32_t {
+  SceneTitle = 0,
+  SceneGame = 1,
+  SceneGallery = 2,
+  SceneConfig = 3,  // settings opened from the title
+  SceneMusicRoom = 4,
+  SceneSaveLoad = 5,  // save and load opened from the title
+  SceneEnterTitle = 6,
+  SceneEnterGame = 7,  // stays 7 through its load and fade, then 1
+  SceneEnterGallery = 8,
+  SceneEnterConfig = 9,
+  SceneEnterMusicRoom = 10,
+  SceneEnterSaveLoad = 11,
+  SceneEnterConfigFromGame = 12,
+  SceneConfigFromGame = 13,
+  SceneEnterSaveLoadFromGame = 14,
+  SceneSaveLoadFromGame = 15,
+  SceneGameResumed = 16,  // the game, back from settings or save and load
+  SceneEnterLogo = 17,    // the initial value
+  SceneLogo = 18,
+  SceneCaptureThumbnail = 19,  // one frame: draw the stage and capture the save thumbnail
+  SceneRequestThumbnail = 20,  // one frame
+  SceneNone = 21,              // the initial value of lastScene only
+};
+
+inline constexpr int kSceneCount = 22;
+
+extern std::int32_t currentScene;     // the scene asked for or running; starts at SceneEnterLogo
+extern std::int32_t lastScene;        // the scene whose transition last finished; starts at SceneNone
+extern std::int32_t sceneFadeCounter;  // -1 idle; 1..60 while a transition's fade-in runs
+extern std::uint8_t sceneReady;       // 1 once the current scene's transition has finished
+
+// Returns the four to their initial values.
+void ResetSceneState();

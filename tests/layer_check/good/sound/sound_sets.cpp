@@ -1,0 +1,2 @@
+#include "sound/sound_sets.h"
+#include "core/load_batch.h"
