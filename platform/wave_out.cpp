@@ -157,13 +157,22 @@ bool ValidHeader(const WaveHeader* header, std::uint32_t headerSize) {
   return header != nullptr && headerSize == sizeof(WaveHeader) && header->data != nullptr;
 }
 
+// The sink in force when it can play, else null. Asked outside the mixer's
+// lock: a sink's first use may open its device and start the device's audio
+// thread, whose callback takes the mixer's lock while the device holds its
+// own lock, so taking the device's lock under the mixer's could deadlock.
+WaveOutSink* AvailableSink(Mixer& mixer) {
+  WaveOutSink* sink = nullptr;
+  {
+    std::lock_guard lock(mixer.mutex);
+    sink = mixer.sink;
+  }
+  return sink != nullptr && sink->Available() ? sink : nullptr;
+}
+
 }  // namespace
 
-std::uint32_t waveOutGetNumDevs() {
-  Mixer& mixer = GetMixer();
-  std::lock_guard lock(mixer.mutex);
-  return mixer.sink != nullptr && mixer.sink->Available() ? 1 : 0;
-}
+std::uint32_t waveOutGetNumDevs() { return AvailableSink(GetMixer()) != nullptr ? 1 : 0; }
 
 MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat* format, WaveOutProc callback,
                      std::uintptr_t instance, std::uint32_t flags) {
@@ -177,8 +186,9 @@ MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat*
     return WAVERR_BADFORMAT;
   }
   Mixer& mixer = GetMixer();
+  WaveOutSink* sink = AvailableSink(mixer);
   std::lock_guard lock(mixer.mutex);
-  if (mixer.sink == nullptr || !mixer.sink->Available()) return MMSYSERR_NODRIVER;
+  if (sink == nullptr || mixer.sink != sink) return MMSYSERR_NODRIVER;
   auto* voice = new WaveOutVoice;
   voice->format = *format;
   voice->callback = callback;
