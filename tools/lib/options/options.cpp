@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,8 @@ std::string RangeProblem(long long low, long long high) {
 }  // namespace
 
 bool ParseInteger(const std::string& text, int base, long long low, long long high, long long* value) {
-  if (text.empty() || text[0] == ' ') return false;
+  // strtoll would skip leading blanks; a value is the number alone.
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) != 0) return false;
   char* end = nullptr;
   errno = 0;
   const long long parsed = std::strtoll(text.c_str(), &end, base);
