@@ -3,16 +3,6 @@
 #include "core/save_data.h"
 #include "text/text_page.h"
 
-TalkCue talkCue;
-std::int32_t talkCuePending = 0;
-
-TalkCue ReadTalkCue() { return talkCue; }
-
-void ClearTalkCue() {
-  talkCue = TalkCue{};
-  talkCuePending = 0;
-}
-
 MessageText::MessageText() : count(0), pieces{}, pieceEnds{}, page(new TextPage), laidOut(0) {}
 
 MessageText::~MessageText() { delete page; }

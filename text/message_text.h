@@ -1,28 +1,10 @@
 // A message of the script: the start of each of its lines (pieces) and the
-// page that renders them, plus the talk cue through which a line tells the
-// scenario scene whose mouth should move and for how long. Main thread only.
+// page that renders them. Main thread only.
 #pragma once
 
 #include <cstdint>
 
 class TextPage;
-
-struct TalkCue {
-  std::int32_t talkType = 0;    // mouth cycle type of Character::StartTalk
-  std::int32_t slot = 0;        // stage slot of the talking character (1 L, 2 S, 3 R)
-  std::int32_t length = 0;      // frames
-  std::int32_t finalFrame = 0;  // mouth frame shown when the talk ends
-  std::int32_t valid = 0;       // 0 none, 1 parsed on a line, 2 published
-};
-
-// The published cue, and 1 while the scenario scene has not yet taken it.
-extern TalkCue talkCue;
-extern std::int32_t talkCuePending;
-
-// Copies the published cue, valid or not (test talkCuePending first).
-TalkCue ReadTalkCue();
-// Clears the published cue and talkCuePending.
-void ClearTalkCue();
 
 class MessageText {
  public:

@@ -3,6 +3,7 @@
 #include "core/graphics_device.h"
 #include "platform/direct3d9.h"
 #include "text/font_table.h"
+#include "text/text_reader.h"
 
 TextCaption::TextCaption()
     : letters(new Letter[kMaxLetters]),
@@ -26,67 +27,58 @@ std::int32_t TextCaption::LayOutText(const std::uint8_t* text, const std::uint8_
   y = static_cast<float>(atY);
   std::uint32_t groupStart = 0;
   std::int32_t groupBase = 0;
-  TextCursor p(text, end);
+  TextReader reader(text, end, TextGrammar{}, inRuby != 0);
 
-  for (;;) {
-    const std::uint8_t b = p.Byte();
-    if (b == text_bytes::kEnd || b == text_bytes::kLineEnd) break;
-
-    if (b == text_bytes::kRuby && inRuby == 0) {
-      if (!p.Has(2)) break;
-      inRuby = 1;
-      groupStart = rubyCount;
-      groupBase = static_cast<std::int32_t>(p.Byte(1)) - 0x30;
-      p.Advance(2);
-      continue;
-    }
-    if (b == text_bytes::kRuby) {
-      inRuby = 0;
-      const std::uint32_t m = rubyCount - groupStart;
-      std::int32_t n = groupBase;
-      if (n < 0) n = 0;
-      if (static_cast<std::uint32_t>(n) > letterCount) n = static_cast<std::int32_t>(letterCount);
-      const float baseX = static_cast<float>((letterCount - static_cast<std::uint32_t>(n)) * 20);
-      const float centre = static_cast<float>(20 * n - 10 * static_cast<std::int32_t>(m)) * 0.5f;
-      for (std::uint32_t j = 0; j < m; ++j) {
-        RubyLetter& ruby = rubyLetters[groupStart + j];
-        ruby.position[0] = x + baseX + centre + static_cast<float>(10 * j);
-        ruby.position[1] = y - 10.0f;
-        ruby.position[2] = 0.0f;
+  for (TextItem item = reader.Next(); item.kind != TextItemKind::End && item.kind != TextItemKind::LineEnd;
+       item = reader.Next()) {
+    switch (item.kind) {
+      case TextItemKind::RubyOpen:
+        inRuby = 1;
+        groupStart = rubyCount;
+        groupBase = item.rubyBase;
+        break;
+      case TextItemKind::RubyClose: {
+        inRuby = 0;
+        const std::uint32_t m = rubyCount - groupStart;
+        std::int32_t n = groupBase;
+        if (n < 0) n = 0;
+        if (static_cast<std::uint32_t>(n) > letterCount) n = static_cast<std::int32_t>(letterCount);
+        const float baseX = static_cast<float>((letterCount - static_cast<std::uint32_t>(n)) * 20);
+        const float centre = static_cast<float>(20 * n - 10 * static_cast<std::int32_t>(m)) * 0.5f;
+        for (std::uint32_t j = 0; j < m; ++j) {
+          RubyLetter& ruby = rubyLetters[groupStart + j];
+          ruby.position[0] = x + baseX + centre + static_cast<float>(10 * j);
+          ruby.position[1] = y - 10.0f;
+          ruby.position[2] = 0.0f;
+        }
+        break;
       }
-      p.Advance(1);
-      continue;
-    }
-    if (b == text_bytes::kFont) {
-      if (!p.Has(3)) break;
-      const std::int32_t font = FontOfControl(p.Byte(1), p.Byte(2));
-      if (font >= 0) SelectFont(static_cast<std::uint8_t>(font));
-      p.Advance(3);
-      continue;
-    }
-    if (b == text_bytes::kTalkCue) {
-      if (!p.Has(8)) break;
-      p.Advance(8);
-      continue;
-    }
-
-    const TextChar c = p.ReadChar();
-    if (c.length == 0) break;
-    if (inRuby != 0) {
-      if (rubyCount < kMaxRuby) {
-        rubyLetters[rubyCount].SetGlyph(c.code, x + static_cast<float>(10 * rubyCount), y - 8.0f);
-        ++rubyCount;
+      case TextItemKind::Font:
+        if (item.font >= 0) SelectFont(static_cast<std::uint8_t>(item.font));
+        break;
+      case TextItemKind::Character: {
+        const TextChar& c = item.character;
+        if (item.ruby) {
+          if (rubyCount < kMaxRuby) {
+            rubyLetters[rubyCount].SetGlyph(c.code, x + static_cast<float>(10 * rubyCount), y - 8.0f);
+            ++rubyCount;
+          }
+        } else if (letterCount < kMaxLetters) {
+          const float penX = x + static_cast<float>(20 * letterCount);
+          if (c.code >= kFirstKanjiCode) {
+            letters[letterCount].SetGlyph(penX, y, GetKanjiGlyphIndex(c.code), 1);
+          } else {
+            letters[letterCount].SetGlyph(penX, y, GetGlyphIndex(c.code), 0);
+          }
+          ++letterCount;
+        }
+        break;
       }
-    } else if (letterCount < kMaxLetters) {
-      const float penX = x + static_cast<float>(20 * letterCount);
-      if (c.code >= kFirstKanjiCode) {
-        letters[letterCount].SetGlyph(penX, y, GetKanjiGlyphIndex(c.code), 1);
-      } else {
-        letters[letterCount].SetGlyph(penX, y, GetGlyphIndex(c.code), 0);
-      }
-      ++letterCount;
+      case TextItemKind::TalkCue:  // a caption has no talk
+      case TextItemKind::LineEnd:
+      case TextItemKind::End:
+        break;
     }
-    p.Advance(c.length);
   }
   return 0;
 }

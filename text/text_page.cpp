@@ -6,30 +6,12 @@
 #include "core/save_data.h"
 #include "platform/direct3d9.h"
 #include "text/font_table.h"
+#include "text/text_reader.h"
 
 // wire(scenario): scenarioState moves to the scenario scene with the chapter end
 std::int32_t scenarioState = 0;
 
 void ResetTextPageGlobals() { scenarioState = 0; }
-
-namespace {
-
-// A control's digit, taken without a check.
-std::int32_t Digit(std::uint8_t b) { return static_cast<std::int32_t>(b) - 0x30; }
-
-// The decimal number at the start of n characters: leading blanks and a sign
-// allowed, stopping at the first non-digit; 0 when there is none.
-std::int32_t LeadingNumber(const std::uint8_t* s, int n) {
-  int i = 0;
-  while (i < n && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  std::int32_t value = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
-  return negative ? -value : value;
-}
-
-}  // namespace
 
 TextPage::TextPage()
     : letterCount(0),
@@ -77,101 +59,81 @@ void TextPage::LayOutLine(const std::uint8_t* text, const std::uint8_t* end) {
   if (lineCount >= kMaxLines) return;
   const std::uint32_t line = lineCount;
   const float y = originY + static_cast<float>(static_cast<std::uint32_t>(kLineHeight) * lineCount);
-  TextCursor p(text, end);
+  TextReader reader(text, end, TextGrammar{}, inRuby != 0);
 
-  for (;;) {
-    const std::uint8_t b = p.Byte();
-    if (b == text_bytes::kEnd || b == text_bytes::kLineEnd) break;
-
-    if (b == text_bytes::kRuby && inRuby == 0) {
-      if (!p.Has(2)) break;
-      inRuby = 1;
-      rubyGroupStart = rubyCount;
-      rubyGroupBase = Digit(p.Byte(1));
-      p.Advance(2);
-      continue;
-    }
-    if (b == text_bytes::kRuby) {
-      inRuby = 0;
-      const std::uint32_t m = rubyCount - rubyGroupStart;
-      // The group annotates at most the characters laid out on this line.
-      std::int32_t n = rubyGroupBase;
-      if (n < 0) n = 0;
-      if (static_cast<std::uint32_t>(n) > column) n = static_cast<std::int32_t>(column);
-      const float baseX = static_cast<float>((column - static_cast<std::uint32_t>(n)) * kColumnWidth);
-      const float centre = static_cast<float>(20 * n - 10 * static_cast<std::int32_t>(m)) * 0.5f;
-      for (std::uint32_t j = 0; j < m; ++j) {
-        RubyLetter& ruby = rubyLetters[rubyGroupStart + j];
-        ruby.position[0] = originX + baseX + centre + static_cast<float>(10 * j);
-        ruby.position[1] = y - 10.0f;
-        ruby.position[2] = 0.0f;
-        ruby.Update();
-      }
-      p.Advance(1);
-      continue;
-    }
-    if (b == text_bytes::kFont) {
-      if (!p.Has(3)) break;
-      // A control that names no font leaves the font as it is.
-      const std::int32_t font = FontOfControl(p.Byte(1), p.Byte(2));
-      if (font >= 0) SelectFont(static_cast<std::uint8_t>(font));
-      p.Advance(3);
-      continue;
-    }
-    if (b == text_bytes::kTalkCue) {
-      if (!p.Has(8)) break;
-      ParseTalkCue(p.Position() + 1);
-      p.Advance(8);
-      continue;
-    }
-
-    const TextChar c = p.ReadChar();
-    if (c.length == 0) break;
-    if (inRuby != 0) {
-      if (rubyCount < kMaxRuby) {
-        RubyLetter& ruby = rubyLetters[rubyCount];
-        ruby.SetGlyph(c.code, originX + static_cast<float>(10 * rubyCount), y - 8.0f);
-        ruby.anchor = letterCount;
-        ++rubyCount;
-      }
-    } else if (letterCount < kMaxLetters) {
-      const float x = originX + static_cast<float>(static_cast<std::uint32_t>(kColumnWidth) * column);
-      if (c.code >= kFirstKanjiCode) {
-        letters[letterCount].SetGlyph(x, y, GetKanjiGlyphIndex(c.code), 1);
-      } else {
-        letters[letterCount].SetGlyph(x, y, GetGlyphIndex(c.code), 0);
-      }
-      ++letterCount;
-      ++column;
-      ++lettersSinceWait;
-    }
-    p.Advance(c.length);
-  }
-
-  // A control cut off by the end of the buffer ends the text there.
-  const std::uint8_t stop = p.Byte();
-  if (stop != text_bytes::kEnd && stop != text_bytes::kLineEnd) p.MoveToEnd();
-
-  if (p.Byte() == text_bytes::kLineEnd) {
-    p.Advance(1);
-    const std::uint8_t kind = p.Byte();
-    if (kind == text_bytes::kTimedWait || kind == text_bytes::kCueWait) {
-      if (p.Has(4)) {
-        waitValue[line] = 100 * Digit(p.Byte(1)) + 10 * Digit(p.Byte(2)) + Digit(p.Byte(3));
-        if (kind == text_bytes::kTimedWait) {
+  for (TextItem item = reader.Next(); item.kind != TextItemKind::End; item = reader.Next()) {
+    if (item.kind == TextItemKind::LineEnd) {
+      if (item.wait != TextWait::None) {
+        waitValue[line] = item.waitValue;
+        if (item.wait == TextWait::Timed) {
           waitType[line] = kTimedWait;
           waitLetters[line] = lettersSinceWait;
         } else {
           waitType[line] = kCueWait;
         }
         lettersSinceWait = 0;
-        p.Advance(4);
-      } else {
-        p.MoveToEnd();
       }
+      break;
+    }
+    switch (item.kind) {
+      case TextItemKind::RubyOpen:
+        inRuby = 1;
+        rubyGroupStart = rubyCount;
+        rubyGroupBase = item.rubyBase;
+        break;
+      case TextItemKind::RubyClose: {
+        inRuby = 0;
+        const std::uint32_t m = rubyCount - rubyGroupStart;
+        // The group annotates at most the characters laid out on this line.
+        std::int32_t n = rubyGroupBase;
+        if (n < 0) n = 0;
+        if (static_cast<std::uint32_t>(n) > column) n = static_cast<std::int32_t>(column);
+        const float baseX = static_cast<float>((column - static_cast<std::uint32_t>(n)) * kColumnWidth);
+        const float centre = static_cast<float>(20 * n - 10 * static_cast<std::int32_t>(m)) * 0.5f;
+        for (std::uint32_t j = 0; j < m; ++j) {
+          RubyLetter& ruby = rubyLetters[rubyGroupStart + j];
+          ruby.position[0] = originX + baseX + centre + static_cast<float>(10 * j);
+          ruby.position[1] = y - 10.0f;
+          ruby.position[2] = 0.0f;
+          ruby.Update();
+        }
+        break;
+      }
+      case TextItemKind::Font:
+        // A control that names no font leaves the font as it is.
+        if (item.font >= 0) SelectFont(static_cast<std::uint8_t>(item.font));
+        break;
+      case TextItemKind::TalkCue:
+        ParseTalkCue(item.cue);
+        break;
+      case TextItemKind::Character: {
+        const TextChar& c = item.character;
+        if (item.ruby) {
+          if (rubyCount < kMaxRuby) {
+            RubyLetter& ruby = rubyLetters[rubyCount];
+            ruby.SetGlyph(c.code, originX + static_cast<float>(10 * rubyCount), y - 8.0f);
+            ruby.anchor = letterCount;
+            ++rubyCount;
+          }
+        } else if (letterCount < kMaxLetters) {
+          const float x = originX + static_cast<float>(static_cast<std::uint32_t>(kColumnWidth) * column);
+          if (c.code >= kFirstKanjiCode) {
+            letters[letterCount].SetGlyph(x, y, GetKanjiGlyphIndex(c.code), 1);
+          } else {
+            letters[letterCount].SetGlyph(x, y, GetGlyphIndex(c.code), 0);
+          }
+          ++letterCount;
+          ++column;
+          ++lettersSinceWait;
+        }
+        break;
+      }
+      case TextItemKind::LineEnd:
+      case TextItemKind::End:
+        break;
     }
   }
-  if (p.Byte() == text_bytes::kEnd) textEnded = 1;
+  if (reader.AtEnd()) textEnded = 1;
 
   lineLetters[line] = column;
   ++lineCount;
@@ -180,18 +142,7 @@ void TextPage::LayOutLine(const std::uint8_t* text, const std::uint8_t* end) {
 
 void TextPage::ParseTalkCue(const std::uint8_t* b) {
   if (lineCount >= kMaxLines) return;
-  TalkCue& cue = lineCues[lineCount];
-  cue.talkType = Digit(b[0]);
-  if (b[1] == ' ') {
-    if (b[2] == 'L') cue.slot = 1;
-    if (b[2] == 'S') cue.slot = 2;
-    if (b[2] == 'R') cue.slot = 3;
-  } else {
-    cue.slot = (b[2] >= '0' && b[2] <= '9') ? b[2] - '0' : 0;
-  }
-  cue.length = LeadingNumber(b + 3, 3);
-  cue.finalFrame = Digit(b[6]);
-  cue.valid = 1;
+  ParseTalkCueBytes(b, &lineCues[lineCount]);
 }
 
 std::int32_t TextPage::Reveal() {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "text/letter.h"
-#include "text/message_text.h"
+#include "text/talk_cue.h"
 #include "text/text_encoding.h"
 
 // The chapter flow's state: 0 and 5 the game runs normally, 2 the chapter-end

@@ -1,12 +1,14 @@
 #include "ogg_maker.h"
 
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "ogg_writer.h"
 
 namespace {
 
@@ -44,72 +46,27 @@ long TellBytes(void* source) { return static_cast<long>(static_cast<Reader*>(sou
 }  // namespace
 
 std::vector<std::uint8_t> MakeOgg(const OggSpec& spec) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, spec.channels, spec.rate, spec.quality) != 0) throw std::runtime_error("encoder");
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  for (const std::string& text : spec.comments) vorbis_comment_add(&comment, text.c_str());
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, 1);
-
-  std::vector<std::uint8_t> out;
-  ogg_packet header;
-  ogg_packet commentPacket;
-  ogg_packet codebooks;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentPacket);
-  ogg_stream_packetin(&stream, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, &out);
-
+  lumo::sounds::Pcm pcm;
+  pcm.channels = spec.channels;
+  pcm.rate = spec.rate;
+  pcm.samples.resize(static_cast<std::size_t>(std::max(0L, spec.frames)) * static_cast<std::size_t>(spec.channels));
   std::uint32_t noise = 12345;
-  const long chunk = 1024;
-  long start = 0;
-  for (;;) {
-    const long n = std::min(chunk, spec.frames - start);
-    if (n <= 0) {
-      vorbis_analysis_wrote(&dsp, 0);  // the end of the stream
-    } else {
-      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-      for (long i = 0; i < n; ++i) {
-        const double t = static_cast<double>(start + i) / spec.rate;
-        for (int c = 0; c < spec.channels; ++c) {
-          if (spec.noise) {
-            noise = noise * 1664525u + 1013904223u;
-            buffer[c][i] = spec.amplitude * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
-          } else {
-            buffer[c][i] = spec.amplitude * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * t));
-          }
-        }
-      }
-      vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-      start += n;
-    }
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(page, &out);
+  for (long i = 0; i < spec.frames; ++i) {
+    const double t = static_cast<double>(i) / spec.rate;
+    for (int c = 0; c < spec.channels; ++c) {
+      float& sample = pcm.samples[static_cast<std::size_t>(i * spec.channels + c)];
+      if (spec.noise) {
+        noise = noise * 1664525u + 1013904223u;
+        sample = spec.amplitude * (static_cast<float>(noise >> 8) / 8388608.0f - 1.0f);
+      } else {
+        sample = spec.amplitude * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * t));
       }
     }
-    if (n <= 0) break;
   }
-  while (ogg_stream_flush(&stream, &page) != 0) AppendPage(page, &out);
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
+  lumo::sounds::OggSettings settings;
+  settings.quality = spec.quality;
+  settings.comments = spec.comments;
+  return lumo::sounds::EncodeOggVorbis(pcm, settings);
 }
 
 std::vector<std::uint8_t> MakeOgg(long frames, float amplitude, std::vector<std::string> comments) {

@@ -1,4 +1,5 @@
-// Short Ogg Vorbis streams made in the test, and their decoded samples.
+// Short Ogg Vorbis streams of tones or noise for the tests and benchmarks,
+// encoded by the content tools' encoder, and their decoded samples.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,39 @@ TEST_F(RasterisedSets, KanjiSetPlacesEachCodeAtItsIndex) {
   EXPECT_TRUE(BuildKanjiSet(GlyphRasteriser(path_), {}).empty());
   const KanjiEntry notKanji[] = {{0x82A0, U'\u3042'}};
   EXPECT_THROW(BuildKanjiSet(GlyphRasteriser(path_), notKanji), std::invalid_argument);
+}
+
+// Pixels of a glyph with a coverage level above 0.
+int InkedPixels(const std::uint8_t* glyph) {
+  int n = 0;
+  for (int i = 0; i < kGlyphBytes; ++i) n += (glyph[i] & 0x0F) != 0 ? 1 : 0, n += (glyph[i] >> 4) != 0 ? 1 : 0;
+  return n;
+}
+
+TEST(GlyphSetInk, EveryCharacterOfTheThreeSetsKeepsAllItsInk) {
+  using lumo::draw::FontStyle;
+  for (FontStyle style : {FontStyle::Sans, FontStyle::Serif, FontStyle::Bold}) {
+    const std::string path = lumo::draw::DefaultFontPath(style);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "font not installed: " << path;
+    const GlyphRasteriser rasteriser(path);
+    const std::vector<std::uint8_t> set = BuildFontSet(rasteriser);
+    lumo::draw::FontFace face(path);
+    for (int g = 1; g < kFontSetGlyphs; ++g) {
+      const std::uint16_t code = FontGlyphCode(g);
+      const char32_t ch = Cp932ToUnicode(code);
+      int size = 0;
+      const Glyph glyph = rasteriser.Rasterise(ch, &size);
+      EXPECT_TRUE(std::equal(glyph.begin(), glyph.end(), set.begin() + static_cast<std::ptrdiff_t>(g) * kGlyphBytes));
+      // The pixels the font inks at that size, at the levels a glyph keeps,
+      // are all in the glyph; nearly every glyph keeps the full size.
+      face.SetPixelSize(size);
+      const lumo::draw::GlyphBitmap bitmap = face.Render(ch);
+      int fontInk = 0;
+      for (std::uint8_t coverage : bitmap.coverage) fontInk += QuantiseCoverage(coverage) != 0 ? 1 : 0;
+      EXPECT_EQ(InkedPixels(glyph.data()), fontInk) << path << ": code " << std::hex << code;
+      EXPECT_GE(size, GlyphRasteriser::kPixelSize - 3) << path << ": code " << std::hex << code;
+    }
+  }
 }
 
 }  // namespace

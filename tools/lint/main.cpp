@@ -6,33 +6,7 @@
 #include <string>
 
 #include "content_lint.h"
-
-namespace {
-
-const char kUsage[] =
-    "usage: lint --data-dir DIR --tables FILE [--index FILE.cpp] [--no-stubs] [--quiet]\n"
-    "\n"
-    "Checks DATA1.BIN..DATA6.BIN in DIR against the tables pack wrote (--tables-out):\n"
-    "entry counts, alignment and padding, no empty entry, stubs, the kind of each\n"
-    "entry at its place, pictures (decode, power-of-two sides, the sizes the manifest\n"
-    "gives and the engine draws each place with), seven- and five-piece entries (the\n"
-    "pieces the engine uses there, empty pieces), Ogg Vorbis streams, music longer\n"
-    "than its loop start, font glyph sets. Exits 1 when there is an error.\n"
-    "\n"
-    "  --data-dir DIR   the data directory\n"
-    "  --tables FILE    the table dump written by pack\n"
-    "  --index FILE     also check that the engine's generated index holds the same tables\n"
-    "  --no-stubs       a stub anywhere but entry 0 of DATA2..DATA6 is an error\n"
-    "  --quiet          print errors and warnings only, no summary\n"
-    "  --help           show this text\n";
-
-int ShowUsage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "lint: %s\n\n", problem.c_str());
-  std::fputs(kUsage, problem.empty() ? stdout : stderr);
-  return problem.empty() ? 0 : 2;
-}
-
-}  // namespace
+#include "options.h"
 
 int main(int argc, char** argv) {
   std::string dataDir;
@@ -40,20 +14,26 @@ int main(int argc, char** argv) {
   std::string indexPath;
   LintOptions options;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--help" || option == "-h") return ShowUsage("");
-    if (option == "--no-stubs") {
-      options.allowStubs = false;
-    } else if (option == "--quiet") {
-      quiet = true;
-    } else if ((option == "--data-dir" || option == "--tables" || option == "--index") && i + 1 < argc) {
-      (option == "--data-dir" ? dataDir : option == "--tables" ? tablesPath : indexPath) = argv[++i];
-    } else {
-      return ShowUsage("unexpected " + option);
-    }
-  }
-  if (dataDir.empty() || tablesPath.empty()) return ShowUsage("--data-dir and --tables are required");
+  lumo::options::Parser parser(
+      "lint",
+      "usage: lint --data-dir DIR --tables FILE [--index FILE.cpp] [--no-stubs] [--quiet]\n"
+      "\n"
+      "Checks DATA1.BIN..DATA6.BIN in DIR against the tables pack wrote (--tables-out):\n"
+      "entry counts, alignment and padding, no empty entry, stubs, the kind of each\n"
+      "entry at its place, pictures (decode, power-of-two sides, the sizes the manifest\n"
+      "gives and the engine draws each place with), seven- and five-piece entries (the\n"
+      "pieces the engine uses there, empty pieces), Ogg Vorbis streams, music longer\n"
+      "than its loop start, font glyph sets. Exits 1 when there is an error.\n"
+      "\n",
+      {{"--data-dir", "DIR", "the data directory", lumo::options::Store(&dataDir)},
+       {"--tables", "FILE", "the table dump written by pack", lumo::options::Store(&tablesPath)},
+       {"--index", "FILE", "also check that the engine's generated index holds the same tables",
+        lumo::options::Store(&indexPath)},
+       {"--no-stubs", "", "a stub anywhere but entry 0 of DATA2..DATA6 is an error",
+        lumo::options::Set(&options.allowStubs, false)},
+       {"--quiet", "", "print errors and warnings only, no summary", lumo::options::Set(&quiet)}});
+  if (auto status = parser.Parse(argc, argv)) return *status;
+  if (dataDir.empty() || tablesPath.empty()) return parser.Fail("--data-dir and --tables are required");
 
   std::ifstream in(tablesPath);
   if (!in) {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -10,24 +10,10 @@
 #include <vector>
 
 #include "image_file.h"
+#include "options.h"
 #include "paint_common.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: paint [--jobs N] --all DIR\n"
-    "       paint --one NAME FILE\n"
-    "       paint --list\n"
-    "\n"
-    "Draws the demo game's pictures (atlases, logo, title, backgrounds, characters,\n"
-    "effects) from shapes, gradients and text; nothing is read from disk but the fonts.\n"
-    "  --all DIR        writes every picture into DIR as NAME.png or NAME.jpg\n"
-    "  --one NAME FILE  writes one picture (see --list) to FILE\n"
-    "  --list           prints every picture's file name\n"
-    "  --jobs N         drawing threads for --all (default: the processor count)\n"
-    "  --help           this text\n"
-    "Fonts: $LUMO_FONT_SANS, $LUMO_FONT_SERIF and $LUMO_FONT_BOLD override the\n"
-    "Noto CJK files of Debian's fonts-noto-cjk.\n";
 
 void Write(const lumo::paint::Picture& picture, const std::string& path) {
   lumo::draw::Canvas canvas = picture.draw();
@@ -48,35 +34,29 @@ int main(int argc, char** argv) {
 
   std::string allDir, oneName, oneFile;
   bool list = false;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto need = [&](int n) {
-      if (i + n >= argc) {
-        std::fprintf(stderr, "paint: %s needs %d value(s)\n%s", a.c_str(), n, kUsage);
-        std::exit(2);
-      }
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--list") {
-      list = true;
-    } else if (a == "--all") {
-      need(1);
-      allDir = argv[++i];
-    } else if (a == "--one") {
-      need(2);
-      oneName = argv[++i];
-      oneFile = argv[++i];
-    } else if (a == "--jobs") {
-      need(1);
-      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    } else {
-      std::fprintf(stderr, "paint: unknown argument %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-  }
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  lumo::options::Parser parser(
+      "paint",
+      "usage: paint [--jobs N] --all DIR\n"
+      "       paint --one NAME FILE\n"
+      "       paint --list\n"
+      "\n"
+      "Draws the demo game's pictures (atlases, logo, title, backgrounds, characters,\n"
+      "effects) from shapes, gradients and text; nothing is read from disk but the fonts.\n",
+      {{"--all", "DIR", "writes every picture into DIR as NAME.png or NAME.jpg", lumo::options::Store(&allDir)},
+       {"--one", "NAME FILE", "writes one picture (see --list) to FILE",
+        [&](const std::vector<std::string>& values) {
+          oneName = values[0];
+          oneFile = values[1];
+          return std::string();
+        }},
+       {"--list", "", "prints every picture's file name", lumo::options::Set(&list)},
+       {"--jobs", "N", "drawing threads for --all (default: the processor count)",
+        lumo::options::StoreInt(&threads, INT32_MIN, INT32_MAX)}},
+      "Fonts: $LUMO_FONT_SANS, $LUMO_FONT_SERIF and $LUMO_FONT_BOLD override the\n"
+      "Noto CJK files of Debian's fonts-noto-cjk.\n");
+  if (auto status = parser.Parse(argc, argv)) return *status;
+  threads = std::max(1, threads);
   if (list) {
     for (const auto& p : pictures) std::printf("%s\n", p.FileName().c_str());
     return 0;
@@ -95,10 +75,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (allDir.empty()) {
-    if (oneName.empty()) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    }
+    if (oneName.empty()) return parser.Fail("nothing to draw");
     return 0;
   }
   std::atomic<std::size_t> next{0};
@@ -116,7 +93,7 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::min<std::size_t>(threads, pictures.size()); ++t) pool.emplace_back(worker);
+  for (int t = 0; t < static_cast<int>(std::min<std::size_t>(threads, pictures.size())); ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   return failed ? 1 : 0;
 }

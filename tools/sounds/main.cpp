@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "ogg_writer.h"
+#include "options.h"
 #include "sound_bank.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: sounds [--jobs N] --all DIR\n"
-    "       sounds --music ID FILE | --clip ENTRY FILE | --menu N FILE\n"
-    "\n"
-    "Renders the demo's sounds procedurally and writes them as Ogg Vorbis, 44,100 Hz.\n"
-    "  --all DIR          writes every sound into DIR:\n"
-    "                       bgm01.ogg .. bgm13.ogg  music ids 1..13 (archive 5), stereo;\n"
-    "                                               ids 1..12 loop from their loop start\n"
-    "                       se001.ogg .. se102.ogg  archive 6 entries: 1..63 and 84..99 voices,\n"
-    "                                               64..83 music-room songs (stereo), 100..102 effects\n"
-    "                       menu0.ogg .. menu3.ogg  menu sounds (archive 1 entries 18..21)\n"
-    "  --music ID FILE    one music track (1..13)\n"
-    "  --clip ENTRY FILE  one archive-6 entry (1..102)\n"
-    "  --menu N FILE      one menu sound (0 decide, 1 new game, 2 hover, 3 cancel)\n"
-    "  --jobs N           encoder threads for --all (default: the processor count)\n"
-    "  --report           prints each sound's length in ms and in 60 Hz frames\n"
-    "  --help             this text\n";
 
 using lumo::sounds::Pcm;
 
@@ -90,44 +73,42 @@ int main(int argc, char** argv) {
   std::string allDir;
   std::vector<Job> jobs;
   bool report = false;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto need = [&](int n) {
-      if (i + n >= argc) {
-        std::fprintf(stderr, "sounds: %s needs %d value(s)\n%s", a.c_str(), n, kUsage);
-        std::exit(2);
-      }
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // --music, --clip and --menu each add one job; the number must be in range.
+  auto oneSound = [&](const char* kind, int low, int high, void (*write)(int, const std::string&, bool)) {
+    return [&jobs, kind, low, high, write](const std::vector<std::string>& values) {
+      long long n = 0;
+      if (!lumo::options::ParseInteger(values[0], 10, low, high, &n))
+        return std::string(kind) + " " + values[0] + " is out of range (" + std::to_string(low) + ".." +
+               std::to_string(high) + ")";
+      const int number = static_cast<int>(n);
+      jobs.push_back({values[1], [number, write](const std::string& p, bool r) { write(number, p, r); }});
+      return std::string();
     };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--report") {
-      report = true;
-    } else if (a == "--jobs") {
-      need(1);
-      threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
-    } else if (a == "--all") {
-      need(1);
-      allDir = argv[++i];
-    } else if (a == "--music" || a == "--clip" || a == "--menu") {
-      need(2);
-      int n = std::atoi(argv[++i]);
-      std::string path = argv[++i];
-      bool ok = (a == "--music" && n >= 1 && n <= 13) || (a == "--clip" && n >= 1 && n <= 102) ||
-                (a == "--menu" && n >= 0 && n <= 3);
-      if (!ok) {
-        std::fprintf(stderr, "sounds: %s %d is out of range\n", a.c_str(), n);
-        return 2;
-      }
-      if (a == "--music") jobs.push_back({path, [n](const std::string& p, bool r) { WriteMusic(n, p, r); }});
-      if (a == "--clip") jobs.push_back({path, [n](const std::string& p, bool r) { WriteClip(n, p, r); }});
-      if (a == "--menu") jobs.push_back({path, [n](const std::string& p, bool r) { WriteMenu(n, p, r); }});
-    } else {
-      std::fprintf(stderr, "sounds: unknown argument %s\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-  }
+  };
+  lumo::options::Parser parser(
+      "sounds",
+      "usage: sounds [--jobs N] --all DIR\n"
+      "       sounds --music ID FILE | --clip ENTRY FILE | --menu N FILE\n"
+      "\n"
+      "Renders the demo's sounds procedurally and writes them as Ogg Vorbis, 44,100 Hz.\n",
+      {{"--all", "DIR",
+        "writes every sound into DIR:\n"
+        "  bgm01.ogg .. bgm13.ogg  music ids 1..13 (archive 5), stereo;\n"
+        "                          ids 1..12 loop from their loop start\n"
+        "  se001.ogg .. se102.ogg  archive 6 entries: 1..63 and 84..99 voices,\n"
+        "                          64..83 music-room songs (stereo), 100..102 effects\n"
+        "  menu0.ogg .. menu3.ogg  menu sounds (archive 1 entries 18..21)",
+        lumo::options::Store(&allDir)},
+       {"--music", "ID FILE", "one music track (1..13)", oneSound("music id", 1, 13, WriteMusic)},
+       {"--clip", "ENTRY FILE", "one archive-6 entry (1..102)", oneSound("entry", 1, 102, WriteClip)},
+       {"--menu", "N FILE", "one menu sound (0 decide, 1 new game, 2 hover, 3 cancel)",
+        oneSound("menu sound", 0, 3, WriteMenu)},
+       {"--jobs", "N", "encoder threads for --all (default: the processor count)",
+        lumo::options::StoreInt(&threads, INT32_MIN, INT32_MAX)},
+       {"--report", "", "prints each sound's length in ms and in 60 Hz frames", lumo::options::Set(&report)}});
+  if (auto status = parser.Parse(argc, argv)) return *status;
+  threads = std::max(1, threads);
   if (!allDir.empty()) {
     // The longest renders first, so the threads finish together.
     for (int id : {10, 13, 1, 4, 9, 6, 2, 3, 7, 11, 8, 5, 12})
@@ -140,10 +121,7 @@ int main(int argc, char** argv) {
     for (int n = 0; n < 4; ++n)
       jobs.push_back({Numbered(allDir, "menu", n, 1), [n](const std::string& p, bool r) { WriteMenu(n, p, r); }});
   }
-  if (jobs.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (jobs.empty()) return parser.Fail("nothing to write");
   std::atomic<std::size_t> nextJob{0};
   std::atomic<bool> failed{false};
   auto worker = [&]() {
@@ -158,7 +136,7 @@ int main(int argc, char** argv) {
     }
   };
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::min<std::size_t>(threads, jobs.size()); ++t) pool.emplace_back(worker);
+  for (int t = 0; t < static_cast<int>(std::min<std::size_t>(threads, jobs.size())); ++t) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   return failed ? 1 : 0;
 }

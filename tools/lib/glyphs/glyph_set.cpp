@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lumo::glyphs {
@@ -50,20 +51,61 @@ char32_t Cp932ToUnicode(std::uint16_t code) {
 }
 
 GlyphRasteriser::GlyphRasteriser(const std::string& fontPath, int faceIndex) : face_(fontPath, faceIndex) {
-  face_.SetPixelSize(20);
+  face_.SetPixelSize(kPixelSize);
 }
 
-Glyph GlyphRasteriser::Rasterise(char32_t ch) const {
+namespace {
+
+// Where a run of ink of `size` pixels that would start at `start` goes in a
+// cell of `cell` pixels: where it is when it fits, else moved in just far
+// enough (to the cell's start when it is longer than the cell).
+int FitIntoCell(int start, int size, int cell) {
+  if (start + size > cell) start = cell - size;
+  return start < 0 ? 0 : start;
+}
+
+}  // namespace
+
+Glyph GlyphRasteriser::Rasterise(char32_t ch, int* pixelSize) const {
   constexpr int kBaseline = 17;
   Glyph glyph{};
+  if (pixelSize != nullptr) *pixelSize = kPixelSize;
   if (ch == 0 || ch == U'\u3000') return glyph;
-  draw::GlyphBitmap bm = face_.Render(ch);
+  // A few glyphs ink more rows than the cell has (a full-width dollar or j
+  // reaches past the em box at both ends): those are drawn a size smaller
+  // until they fit.
+  draw::GlyphBitmap bm;
+  int inkTop = 0, inkBottom = -1, inkLeft = 0, inkRight = -1;
+  for (int size = kPixelSize; size >= kSmallestPixelSize; --size) {
+    face_.SetPixelSize(size);
+    bm = face_.Render(ch);
+    if (pixelSize != nullptr) *pixelSize = size;
+    // The ink: the box of the pixels with a coverage level above 0.
+    inkTop = bm.rows, inkBottom = -1, inkLeft = bm.width, inkRight = -1;
+    for (int y = 0; y < bm.rows; ++y) {
+      for (int x = 0; x < bm.width; ++x) {
+        if (QuantiseCoverage(bm.coverage[static_cast<std::size_t>(y) * bm.width + x]) == 0) continue;
+        inkTop = std::min(inkTop, y);
+        inkBottom = std::max(inkBottom, y);
+        inkLeft = std::min(inkLeft, x);
+        inkRight = std::max(inkRight, x);
+      }
+    }
+    if (inkBottom - inkTop < kGlyphHeight && inkRight - inkLeft < kGlyphWidth) break;
+  }
+  face_.SetPixelSize(kPixelSize);
+  if (inkBottom < 0) return glyph;
+  // The pen on the baseline places the ink, unless some of it would fall
+  // outside the cell (the em box reaches above row 0 and below row 19): then
+  // the glyph moves just far enough to keep all of it.
+  const int top = FitIntoCell(kBaseline - bm.top + inkTop, inkBottom - inkTop + 1, kGlyphHeight) - inkTop;
+  const int left = FitIntoCell(bm.left + inkLeft, inkRight - inkLeft + 1, kGlyphWidth) - inkLeft;
   std::uint8_t levels[kGlyphHeight][kGlyphWidth] = {};
   for (int y = 0; y < bm.rows; ++y) {
-    int gy = kBaseline - bm.top + y;
+    int gy = top + y;
     if (gy < 0 || gy >= kGlyphHeight) continue;
     for (int x = 0; x < bm.width; ++x) {
-      int gx = bm.left + x;
+      int gx = left + x;
       if (gx < 0 || gx >= kGlyphWidth) continue;
       levels[gy][gx] = QuantiseCoverage(bm.coverage[static_cast<std::size_t>(y) * bm.width + x]);
     }

@@ -54,15 +54,24 @@ std::array<std::uint8_t, 2> TexelAlphas(std::uint8_t glyphByte);
 // The Unicode character of a two-byte CP932 code (0 when it has none).
 char32_t Cp932ToUnicode(std::uint16_t code);
 
-// Rasterises characters into 24 x 20 glyphs: pixel size 20, the em box in
-// columns 0..19 and rows 0..19, baseline on row 17.
+// Rasterises characters into 24 x 20 glyphs: pixel size 20, the pen at column
+// 0 on a baseline on row 17, so the em box takes columns 0..19 and rows 0..19
+// about. No ink is lost: a glyph whose ink would reach outside the cell
+// (above row 0, below row 19, left of column 0 or right of column 23) moves
+// just far enough to keep all of it, and one whose ink is taller or wider
+// than the cell is drawn at the largest smaller size where it fits.
 class GlyphRasteriser {
  public:
+  static constexpr int kPixelSize = 20;
+  static constexpr int kSmallestPixelSize = 10;
+
   explicit GlyphRasteriser(const std::string& fontPath, int faceIndex = 0);
-  Glyph Rasterise(char32_t ch) const;
+  // pixelSize, when given, receives the size the glyph was drawn at.
+  Glyph Rasterise(char32_t ch, int* pixelSize = nullptr) const;
 
  private:
-  draw::FontFace face_;
+  // Its size changes for the glyphs drawn smaller, and back.
+  mutable draw::FontFace face_;
 };
 
 // The 339 glyphs of a font set (glyph 0, the ideographic space, all zero).

@@ -2,14 +2,13 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 namespace lumo::sounds {
 
-std::vector<std::uint8_t> EncodeOggVorbis(const Pcm& pcm, float quality,
-                                          const std::vector<std::pair<std::string, std::string>>& comments) {
+std::vector<std::uint8_t> EncodeOggVorbis(const Pcm& pcm, const OggSettings& settings) {
   std::vector<std::uint8_t> out;
   auto append = [&out](const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);
@@ -18,13 +17,13 @@ std::vector<std::uint8_t> EncodeOggVorbis(const Pcm& pcm, float quality,
 
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, pcm.channels, kSampleRate, quality) != 0) {
+  if (vorbis_encode_init_vbr(&info, pcm.channels, pcm.rate, settings.quality) != 0) {
     vorbis_info_clear(&info);
     throw std::runtime_error("libvorbisenc refused the stream settings");
   }
   vorbis_comment comment;
   vorbis_comment_init(&comment);
-  for (const auto& [key, value] : comments) vorbis_comment_add_tag(&comment, key.c_str(), value.c_str());
+  for (const std::string& text : settings.comments) vorbis_comment_add(&comment, text.c_str());
 
   vorbis_dsp_state dsp;
   vorbis_block block;
@@ -79,6 +78,14 @@ std::vector<std::uint8_t> EncodeOggVorbis(const Pcm& pcm, float quality,
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return out;
+}
+
+std::vector<std::uint8_t> EncodeOggVorbis(const Pcm& pcm, float quality,
+                                          const std::vector<std::pair<std::string, std::string>>& comments) {
+  OggSettings settings;
+  settings.quality = quality;
+  for (const auto& [key, value] : comments) settings.comments.push_back(key + "=" + value);
+  return EncodeOggVorbis(pcm, settings);
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
