@@ -13,11 +13,12 @@
 #include "drawables/mask.h"
 #include "platform/direct3d9.h"
 #include "platform/system.h"
+#include "scenario/scenario_scene.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
-#include "text/game_text_objects.h"
 #include "text/letter.h"
 #include "text/message_window.h"
+#include "text/text_caption.h"
 
 std::int32_t currentScene = SceneEnterLogo;
 std::int32_t lastScene = SceneNone;
@@ -238,7 +239,7 @@ const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
 
 SceneManager::SceneManager() {
   // wire(screens): cursor = new MouseCursor();
-  // wire(scenario): scenario = new ScenarioScene();
+  scenario = new ScenarioScene();
   std::memset(&systemData, 0, sizeof systemData);
   SeedRandom(TimeSeconds());
   InitCrc16Table();
@@ -249,16 +250,14 @@ SceneManager::SceneManager() {
 
 SceneManager::~SceneManager() {
   DestroySceneObjects();
-  // wire(scenario): scenario->DestroyParts(); delete scenario; scenario = nullptr;
-  // The message window and the auto-mode bar, parts of the game scene.
-  DestroyGameTextObjects();
+  scenario->DestroyParts();
+  delete scenario;
+  scenario = nullptr;
   // wire(screens): delete cursor; cursor = nullptr;
 }
 
 HRESULT SceneManager::LoadBootResources() {
-  HRESULT gameData = S_OK;
-  // wire(scenario): gameData = scenario->LoadGameData();
-  if (gameData != 0) return E_FAIL;
+  if (scenario->LoadGameData() != 0) return E_FAIL;
 
   if (bootLoadState == kLoadStateDone) {
     const HRESULT sounds = GetMenuSound().PreloadSe();
@@ -270,11 +269,11 @@ HRESULT SceneManager::LoadBootResources() {
   static constexpr LoadEntry kBootEntries[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
   const HRESULT pictures = StepLoadBatch(
       GetLoadQueue(), bootLoadState, bootSlots, kBootEntries,
-      [](int entry, LoadRequest& request) {
+      [this](int entry, LoadRequest& request) {
         IDirect3DTexture9* texture = request.textures[0];
         switch (entry) {
-          case 0: GetGameMessageWindow().Init(texture, 792, 116, 14.0f, 472.0f); break;
-          case 2: GetGameAutoModeIcon().Init(texture); break;
+          case 0: scenario->messageWindow->Init(texture, 792, 116, 14.0f, 472.0f); break;
+          case 2: scenario->autoModeIcon->Init(texture); break;
           case 3: rubyTexture.texture = texture; break;
           default: break;  // wire(screens): cursor->Init(entry 1), then entries 4 and 5
         }
@@ -350,7 +349,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneGameResumed) {
     sceneFadeCounter = -1;
-    // wire(scenario): scenario->captionLoadState = -1;
+    scenario->captionLoadState = -1;
     return S_OK;
   }
   if (sceneFadeCounter < 60) {
@@ -359,7 +358,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneEnterGame) currentScene = SceneGame;
   sceneFadeCounter = -1;
-  // wire(scenario): scenario->captionLoadState = -1;
+  scenario->captionLoadState = -1;
   return S_OK;
 }
 
@@ -384,8 +383,9 @@ void SceneManager::Draw() {
   SetTextureBlend(1);
   TextureHolder noTexture;
   fadeMask.DrawQuad(noTexture);
-  // wire(scenario): if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed))
-  //                 scenario->actCaption->Draw();
+  if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed)) {
+    scenario->actCaption->Draw();
+  }
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
     // wire(screens): cursor->Draw();

@@ -7,8 +7,6 @@
 #include "platform/direct3d9.h"
 #include "text/font_table.h"
 
-std::int32_t scenarioState = 0;
-
 namespace {
 
 // A control's digit, taken without a check.

@@ -8,13 +8,13 @@
 
 #include <cstdint>
 
+// scenarioState: 0 and 5 the game runs normally, 2 the chapter-end roll
+// runs, 3 once it is over (header-only, no link dependency).
+#include "scenario/chapter_flow.h"
 #include "text/letter.h"
 #include "text/message_text.h"
 #include "text/text_encoding.h"
 
-// The chapter flow's state: 0 and 5 the game runs normally, 2 the chapter-end
-// roll runs, 3 once it is over.
-extern std::int32_t scenarioState;
 
 class TextPage {
  public:

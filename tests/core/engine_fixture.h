@@ -14,6 +14,7 @@
 #include "core/scene_manager.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system.h"
+#include "scenario/scenario_scene.h"
 
 inline void ResetCoreGlobals() {
   GetGraphicsDevice() = GraphicsDevice{};
@@ -25,6 +26,7 @@ inline void ResetCoreGlobals() {
   sceneFadeCounter = -1;
   sceneReady = 0;
   bootLoadState = -1;
+  ResetScenarioGlobals();
 }
 
 class EngineFixture : public ::testing::Test {
