@@ -15,11 +15,12 @@
 #include "drawables/mask.h"
 #include "platform/direct3d9.h"
 #include "platform/system.h"
+#include "scenario/scenario_scene.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
-#include "text/game_text_objects.h"
 #include "text/letter.h"
 #include "text/message_window.h"
+#include "text/text_caption.h"
 
 std::int16_t bootLoadState = -1;
 std::uint8_t bootSlots[6] = {};
@@ -36,7 +37,7 @@ const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
 
 SceneManager::SceneManager() {
   // wire(screens): cursor = new MouseCursor()
-  // wire(scenario): scenario = new ScenarioScene()
+  scenario = new ScenarioScene();
   std::memset(&systemData, 0, sizeof systemData);
   SeedRandom(TimeSeconds());
   InitCrc16Table();
@@ -47,16 +48,14 @@ SceneManager::SceneManager() {
 
 SceneManager::~SceneManager() {
   DestroySceneObjects();
-  // wire(scenario): scenario->DestroyParts(), delete scenario
-  // The message window and the auto-mode bar, parts of the game scene.
-  DestroyGameTextObjects();
+  scenario->DestroyParts();
+  delete scenario;
+  scenario = nullptr;
   // wire(screens): delete cursor
 }
 
 HRESULT SceneManager::LoadBootResources() {
-  HRESULT gameData = S_OK;
-  // wire(scenario): gameData = scenario->LoadGameData()
-  if (gameData != 0) return E_FAIL;
+  if (scenario->LoadGameData() != 0) return E_FAIL;
 
   if (bootLoadState == kLoadStateDone) {
     const HRESULT sounds = GetMenuSound().PreloadSe();
@@ -68,11 +67,11 @@ HRESULT SceneManager::LoadBootResources() {
   static constexpr LoadEntry kBootEntries[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
   const HRESULT pictures = StepLoadBatch(
       GetLoadQueue(), bootLoadState, bootSlots, kBootEntries,
-      [](int entry, LoadRequest& request) {
+      [this](int entry, LoadRequest& request) {
         IDirect3DTexture9* texture = request.textures[0];
         switch (entry) {
-          case 0: GetGameMessageWindow().Init(texture, 792, 116, 14.0f, 472.0f); break;
-          case 2: GetGameAutoModeIcon().Init(texture); break;
+          case 0: scenario->messageWindow->Init(texture, 792, 116, 14.0f, 472.0f); break;
+          case 2: scenario->autoModeIcon->Init(texture); break;
           case 3: rubyTexture.texture = texture; break;
           default: break;  // wire(screens): cursor->Init(entry 1), then entries 4 and 5
         }
@@ -148,7 +147,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneGameResumed) {
     sceneFadeCounter = -1;
-    // wire(scenario): scenario->captionLoadState = -1
+    scenario->captionLoadState = -1;
     return S_OK;
   }
   if (sceneFadeCounter < 60) {
@@ -157,7 +156,7 @@ HRESULT SceneManager::StepTransition() {
   }
   if (currentScene == SceneEnterGame) currentScene = SceneGame;
   sceneFadeCounter = -1;
-  // wire(scenario): scenario->captionLoadState = -1
+  scenario->captionLoadState = -1;
   return S_OK;
 }
 
@@ -182,7 +181,9 @@ void SceneManager::Draw() {
   SetTextureBlend(1);
   TextureHolder noTexture;
   fadeMask.DrawQuad(noTexture);
-  // wire(scenario): scenario->actCaption->Draw() when textOptionA is 1 in scenes 1 and 16
+  if (textOptionA == 1 && (currentScene == SceneGame || currentScene == SceneGameResumed)) {
+    scenario->actCaption->Draw();
+  }
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
     // wire(screens): cursor->Draw()

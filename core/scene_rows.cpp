@@ -1,6 +1,7 @@
 #include "core/scene_rows.h"
 
 #include "core/scene_manager.h"
+#include "scenario/scenario_scene.h"
 
 namespace {
 
@@ -17,12 +18,8 @@ void DrawTitle([[maybe_unused]] SceneManager& manager) {
 }
 
 // 1, 16: the game; 7 is drawn but not updated.
-void UpdateGame([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->Update()
-}
-void DrawGame([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->Draw()
-}
+void UpdateGame(SceneManager& manager) { manager.scenario->Update(); }
+void DrawGame(SceneManager& manager) { manager.scenario->Draw(); }
 
 // 2: the gallery, with the caption of the picture in view.
 void UpdateGallery([[maybe_unused]] SceneManager& manager) {
@@ -72,17 +69,13 @@ HRESULT LoadTitle([[maybe_unused]] SceneManager& manager) {
   HRESULT loaded = E_FAIL;
   // wire(screens): loaded = manager.title->Load()
   if (loaded != 0) return E_FAIL;
-  // wire(scenario): manager.scenario->Reset()
+  manager.scenario->Reset();
   currentScene = SceneTitle;
   return S_OK;
 }
 
 // 7: entering the game; the number stays 7 until the fade ends.
-HRESULT LoadGame([[maybe_unused]] SceneManager& manager) {
-  HRESULT started = E_FAIL;
-  // wire(scenario): started = manager.scenario->StartChapter()
-  return started == 0 ? S_OK : E_FAIL;
-}
+HRESULT LoadGame(SceneManager& manager) { return manager.scenario->StartChapter() == 0 ? S_OK : E_FAIL; }
 
 // 8: entering the gallery.
 void CreateGallery([[maybe_unused]] SceneManager& manager) {
@@ -157,7 +150,7 @@ void DrawLogo([[maybe_unused]] SceneManager& manager) {
 
 // 19: the stage drawn and captured as the save thumbnail, within one frame.
 void DrawCaptureThumbnail([[maybe_unused]] SceneManager& manager) {
-  // wire(scenario): manager.scenario->DrawForThumbnail()
+  manager.scenario->DrawForThumbnail();
   // wire(save): CaptureThumbnail(thumbnailSurface)
 }
 

@@ -10,7 +10,7 @@
 
 class IDirect3DTexture9;
 
-class Character : public Sprite {
+class Character final : public Sprite {
  public:
   // Texture order handed to Init: 0 the body, 1..3 mouth frames 0..2, 4..6
   // eye frames 0..2.

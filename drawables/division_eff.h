@@ -8,7 +8,7 @@
 
 #include "drawables/square2d.h"
 
-class DivisionEff : public Square2D {
+class DivisionEff final : public Square2D {
  public:
   static constexpr int kStripCount = 8;
   static constexpr std::int32_t kPatternCount = 8;

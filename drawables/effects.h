@@ -15,7 +15,7 @@ extern const std::uint8_t shockFrameDurations[9][5];
 
 // A full-screen animation of five pictures shown in turn (the quad itself is
 // the picture). Owns the five textures.
-class ShockEff : public Square2D {
+class ShockEff final : public Square2D {
  public:
   static constexpr int kFrameCount = 5;
   static constexpr std::uint8_t kTypeCount = 9;
@@ -41,7 +41,7 @@ class ShockEff : public Square2D {
 
 // The background flicker: picture 0, picture 1 and nothing, three updates
 // each. The own quad is not drawn.
-class BgAnimaEffect : public Square2D {
+class BgAnimaEffect final : public Square2D {
  public:
   BgAnimaEffect() = default;
   // Frees the sprites and their textures.

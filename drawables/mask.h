@@ -7,7 +7,7 @@
 
 #include "drawables/square2d.h"
 
-class Mask : public Square2D {
+class Mask final : public Square2D {
  public:
   Mask() = default;
   ~Mask() = default;

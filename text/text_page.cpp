@@ -8,10 +8,6 @@
 #include "text/font_table.h"
 #include "text/text_reader.h"
 
-// wire(scenario): scenarioState moves to the scenario scene with the chapter end
-std::int32_t scenarioState = 0;
-
-void ResetTextPageGlobals() { scenarioState = 0; }
 
 TextPage::TextPage()
     : letterCount(0),
@@ -156,7 +152,7 @@ std::int32_t TextPage::Reveal() {
       }
       revealEnd += lineLetters[k];
       revealLine = k + 1;
-      if (scenarioState == 0 || scenarioState == 5) {
+      if (ChapterFlow() == 0 || ChapterFlow() == 5) {
         for (std::uint32_t i = revealedLetters; i < revealEnd; ++i) {
           letters[i].StartAlphaFade(10, 0.0f, 1.0f);
           letters[i].StartBottomFade(60, 0.0f, 1.0f);
@@ -209,7 +205,7 @@ std::int32_t TextPage::Reveal() {
 }
 
 std::int32_t TextPage::Roll() {
-  if (scenarioState != 2) return E_FAIL;
+  if (ChapterFlow() != 2) return E_FAIL;
   if (rollTimer < 5) {
     ++rollTimer;
     return E_FAIL;
@@ -246,7 +242,7 @@ std::int32_t TextPage::Roll() {
     }
   }
   if (revealEnd > 0 && letterCount > 0 && std::trunc(letters[letterCount - 1].position[1]) <= 70.0f) {
-    scenarioState = 3;
+    *chapterFlow = 3;
     rollStepX = 0.0f;
     rollStepY = 0.0f;
     rollTimer = 0;

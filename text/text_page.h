@@ -12,11 +12,6 @@
 #include "text/talk_cue.h"
 #include "text/text_encoding.h"
 
-// The chapter flow's state: 0 and 5 the game runs normally, 2 the chapter-end
-// roll runs, 3 once it is over.
-extern std::int32_t scenarioState;
-// Returns the globals of the text page to their initial values.
-void ResetTextPageGlobals();
 
 class TextPage {
  public:
@@ -54,6 +49,13 @@ class TextPage {
   void DropLastWait();
   // Reads the 7 bytes after a 0x1A control into the cue of the current line.
   void ParseTalkCue(const std::uint8_t* bytes);
+
+  // The chapter flow of the scene that owns the page: 0 and 5 while the game
+  // runs normally (lines fade in as they are revealed), 2 while the
+  // chapter-end roll runs, which writes 3 once the text has left the screen.
+  // Null, as for a page of its own, reads as 0.
+  std::int32_t* chapterFlow = nullptr;
+  std::int32_t ChapterFlow() const { return chapterFlow != nullptr ? *chapterFlow : 0; }
 
   std::uint32_t letterCount;
   std::uint32_t lineCount;

@@ -14,6 +14,7 @@
 #include "core/scene_manager.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/system.h"
+#include "scenario/scenario_scene.h"
 
 inline void ResetCoreGlobals() {
   ResetGraphicsDevice();
@@ -22,6 +23,7 @@ inline void ResetCoreGlobals() {
   ResetLoadQueue();
   ResetSceneState();
   ResetBootState();
+  ResetScenarioGlobals();
 }
 
 class EngineFixture : public ::testing::Test {

@@ -190,8 +190,12 @@ TEST_F(EngineFixture, FirstFrameAfterTheBootIsOpaqueBlack) {
   LoadQueue& queue = GetLoadQueue();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 
-  ASSERT_EQ(manager.LoadBootResources(), E_FAIL);
-  ASSERT_NE(bootLoadState, -1);
+  // The fonts and the script come first, then the pictures are queued.
+  while (bootLoadState == -1) {
+    ASSERT_EQ(manager.LoadBootResources(), E_FAIL);
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the script never arrived";
+    std::this_thread::yield();
+  }
   while (queue.IsPending(bootLoadState)) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the boot pictures never arrived";
     std::this_thread::yield();

@@ -10,8 +10,8 @@
 #include "core/scene_manager.h"
 #include "core/engine_fixture.h"
 #include "platform/headless/headless_backend.h"
+#include "scenario/scenario_scene.h"
 #include "text/auto_mode_icon.h"
-#include "text/game_text_objects.h"
 #include "text/letter.h"
 #include "text/message_window.h"
 
@@ -28,8 +28,14 @@ TEST(BootStepTest, SystemPicturesComeFromTheBuiltArchives) {
   ASSERT_TRUE(BuildProgramPaths(std::string(LUMO_GAME_DIR) + "/lumo", &application->exeDir, &application->archivePath));
   auto* manager = new SceneManager();
 
-  EXPECT_EQ(manager->LoadBootResources(), E_FAIL);
-  ASSERT_NE(bootLoadState, -1);
+  // The fonts and the script come first; the pictures are queued in the
+  // pass that finds them loaded.
+  while (bootLoadState == -1) {
+    EXPECT_EQ(manager->LoadBootResources(), E_FAIL);
+    ASSERT_EQ(GetLoadQueue().running.load(), 1);
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(manager->scenario->HasScript());
   const int firstSlot = bootSlots[0];
   for (int entry = 1; entry < 6; ++entry) EXPECT_EQ(bootSlots[entry], (firstSlot + entry) % kLoadQueueSize);
   EXPECT_EQ(bootLoadState, bootSlots[5]);
@@ -59,8 +65,8 @@ TEST(BootStepTest, SystemPicturesComeFromTheBuiltArchives) {
     EXPECT_EQ(request.textures[0], nullptr) << "entry " << entry << ": handed over";
   }
   for (IDirect3DTexture9* picture : textPictures) ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(GetGameMessageWindow().holder->texture, textPictures[0]);
-  EXPECT_EQ(GetGameAutoModeIcon().holder->texture, textPictures[1]);
+  EXPECT_EQ(manager->scenario->messageWindow->holder->texture, textPictures[0]);
+  EXPECT_EQ(manager->scenario->autoModeIcon->holder->texture, textPictures[1]);
   EXPECT_EQ(rubyTexture.texture, textPictures[2]);
   EXPECT_EQ(rubyTexture.texture->Width(), 256u);
   EXPECT_EQ(backend.MessageBoxCount(), 0u);

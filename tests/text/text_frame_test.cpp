@@ -98,7 +98,6 @@ class TextFrameTest : public text_test::TextTest {
     stripeKanji_ = StripeSet(kKanjiGlyphs);
     fontTable.SetKanjiSet(0, stripeKanji_.data(), static_cast<std::uint32_t>(stripeKanji_.size()));
     SelectFont(0);
-    ResetTextPageGlobals();
 
     // The ruby sheet: each cell a checkerboard whose phase follows the cell.
     ASSERT_EQ(D3DXCreateTexture(device_, 256, 256, 1, 0, Format::A8R8G8B8, Pool::Managed, &rubyTexture.texture), 0);

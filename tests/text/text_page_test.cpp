@@ -24,14 +24,12 @@ class TextPageTest : public text_test::TextTest {
  protected:
   void SetUp() override {
     TextTest::SetUp();
-    ResetTextPageGlobals();
     ResetSettings();
     message_ = std::make_unique<MessageText>();
   }
   void TearDown() override {
     message_.reset();
     ResetSettings();
-    ResetTextPageGlobals();
     TextTest::TearDown();
   }
 
@@ -180,7 +178,8 @@ TEST_F(TextPageTest, TheRollEndsWhenTheLastLetterReachesTheTop) {
   AddPieces({&line});
   Page().originY = 580.0f;
   Page().rollStepY = -1.0f;
-  scenarioState = 2;
+  std::int32_t chapterFlow = 2;
+  Page().chapterFlow = &chapterFlow;
   for (int i = 0; i < 6; ++i) message_->Update();
   EXPECT_EQ(Page().letters[0].position[1], 579.0f);
   EXPECT_EQ(Page().rubyLetters[0].position[1], 569.0f);
@@ -197,11 +196,11 @@ TEST_F(TextPageTest, TheRollEndsWhenTheLastLetterReachesTheTop) {
   }
 
   int updates = 180;
-  while (scenarioState == 2 && updates < 10000) {
+  while (chapterFlow == 2 && updates < 10000) {
     message_->Update();
     ++updates;
   }
-  EXPECT_EQ(scenarioState, 3);
+  EXPECT_EQ(chapterFlow, 3);
   // 510 shifts, one every sixth update.
   EXPECT_EQ(updates, 510 * 6);
   EXPECT_EQ(Page().letters[1].position[1], 70.0f);
