@@ -344,6 +344,8 @@ void SdlBackend::SetSystemCursorVisible(bool visible) {
   if (videoReady_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+bool SdlBackend::VideoAvailable() { return videoReady_; }
+
 bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || renderer_ != nullptr); }
 
 void SdlBackend::ReadKeyboard(std::uint8_t keys[256]) {
