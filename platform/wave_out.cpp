@@ -234,12 +234,19 @@ bool ValidHeader(const WaveHeader* header, std::uint32_t headerSize) {
   return header != nullptr && headerSize == sizeof(WaveHeader) && header->data != nullptr;
 }
 
+// The sink is asked whether it can play outside the mixer's lock: the first
+// question may open the output, whose thread mixes under that lock.
+WaveOutSink* CurrentSink() {
+  Mixer& mixer = GetMixer();
+  std::lock_guard lock(mixer.mutex);
+  return mixer.sink;
+}
+
 }  // namespace
 
 std::uint32_t waveOutGetNumDevs() {
-  Mixer& mixer = GetMixer();
-  std::lock_guard lock(mixer.mutex);
-  return mixer.sink != nullptr && mixer.sink->Available() ? 1 : 0;
+  WaveOutSink* sink = CurrentSink();
+  return sink != nullptr && sink->Available() ? 1 : 0;
 }
 
 MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat* format, WaveOutProc callback,
@@ -253,9 +260,11 @@ MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat*
       format->blockAlign != format->channels * 2) {
     return WAVERR_BADFORMAT;
   }
+  WaveOutSink* sink = CurrentSink();
+  if (sink == nullptr || !sink->Available()) return MMSYSERR_NODRIVER;
   Mixer& mixer = GetMixer();
   std::lock_guard lock(mixer.mutex);
-  if (mixer.sink == nullptr || !mixer.sink->Available()) return MMSYSERR_NODRIVER;
+  if (mixer.sink != sink) return MMSYSERR_NODRIVER;
   std::int32_t mixDown[2][8] = {};
   if (format->channels > 2 && !BuildMixDown(format->channels, mixDown)) return WAVERR_BADFORMAT;
   auto* voice = new WaveOutVoice;

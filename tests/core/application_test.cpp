@@ -85,7 +85,6 @@ TEST(StartUpTest, NoDeviceEndsStartUpWithMinusOne) {
       EXPECT_EQ(backend.MessageBoxes()[0].text, "デバイスの初期化に失敗しました");
       EXPECT_EQ(backend.MessageBoxes()[0].caption, "ERROR");
     }
-    if (GetGraphicsDevice().direct3D != nullptr) GetGraphicsDevice().direct3D->Release();
     delete application;
     application = nullptr;
     ResetCoreGlobals();
