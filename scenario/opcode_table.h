@@ -18,10 +18,10 @@ namespace opcodes {
 inline constexpr int kOpcodeCount = 99;
 
 // Replay lengths that are no byte count.
-inline constexpr std::int8_t kReplayRun = -1;       // the handler runs during the replay
-inline constexpr std::int8_t kReplayParse = -2;     // `let`: its expressions are parsed and skipped
-inline constexpr std::int8_t kReplayJump = -3;      // `jump`: followed, forward only
-inline constexpr std::int8_t kReplayMaskFade = -4;  // 10 when the lead byte is 0xFF, else 1
+inline constexpr std::int8_t kReplayRun = -1;        // the handler runs during the replay
+inline constexpr std::int8_t kReplayParse = -2;      // `let`: its expressions are parsed and skipped
+inline constexpr std::int8_t kReplayJump = -3;       // `jump`: followed, forward only
+inline constexpr std::int8_t kReplayMaskFade = -4;   // 10 when the lead byte is 0xFF, else 1
 
 enum class OperandType : std::uint8_t {
   U8,
@@ -54,8 +54,7 @@ struct Operand {
 
 struct Opcode {
   std::string_view name;  // the command's lower-case name
-  bool continuation;      // entered through a pending return; never written by the
-                          // compiler
+  bool continuation;      // entered through a pending return; never written by the compiler
   std::int8_t replay;     // operand bytes the replay skips, or one of the kReplay values
   std::span<const Operand> operands;
 };
@@ -81,7 +80,7 @@ using T = OperandType;
 inline constexpr std::int32_t kU8 = 0xFF;
 inline constexpr std::int32_t kU16 = 0xFFFF;
 
-// Source-level details of an operand: a default, words, an archive.
+// Source-level details of an operand: a default, words, a bias, an archive.
 constexpr Operand Opt(Operand operand, std::int32_t fallback) {
   operand.optional = true;
   operand.fallback = fallback;
@@ -99,14 +98,13 @@ constexpr Operand Bias(Operand operand, std::int32_t bias) {
   operand.bias = bias;
   return operand;
 }
-
-inline constexpr Operand kNone[] = {{T::Skip, "", 0, 0}};
-inline constexpr std::span<const Operand> kNoOperands = std::span<const Operand>(kNone, 0);
-
 // A character id for a slot (0 = none), an entry of archive 3; a slot flag
 // (not 0 = the command acts on the slot).
 constexpr Operand CharacterId(std::string_view name) { return Opt(Entry({T::U16, name, 0, 43}, 3), 0); }
 constexpr Operand SlotFlag(std::string_view name) { return Opt({T::U16, name, 0, kU16}, 0); }
+
+inline constexpr Operand kNone[] = {{T::Skip, "", 0, 0}};
+inline constexpr std::span<const Operand> kNoOperands = std::span<const Operand>(kNone, 0);
 
 inline constexpr Operand kMsgwin[] = {{T::U16, "fade", 0, 2}, {T::Skip, "", 8, 0}};
 inline constexpr Operand kEnd[] = {{T::Skip, "", 2, 0}};
@@ -114,15 +112,17 @@ inline constexpr Operand kText[] = {{T::Text, "message", 0, 0}};
 inline constexpr Operand kLet[] = {{T::Expression, "value", 0, 0}, {T::Expression, "destination", 0, 0}};
 inline constexpr Operand kJump[] = {{T::Target, "target", 0, 0}};
 inline constexpr Operand kWait[] = {Words({T::U16, "frames", 0, kU16}, "fade=65535")};
-inline constexpr Operand kMaskFade[] = {{T::U8, "lead", 0xFF, 0xFF}, {T::U8, "r1", 0, kU8}, {T::U8, "g1", 0, kU8},
-                                        {T::U8, "b1", 0, kU8},       {T::U8, "a1", 0, kU8}, {T::U8, "r2", 0, kU8},
-                                        {T::U8, "g2", 0, kU8},       {T::U8, "b2", 0, kU8}, {T::U8, "a2", 0, kU8},
-                                        {T::U8, "frames", 0, kU8}};
-inline constexpr Operand kBg[] = {Entry({T::U16, "entry", 1, kU16}, 2), Opt({T::I16, "zoom", -32768, 32767}, 100),
-                                  Opt({T::I16, "x", -32768, 32767}, 0), Opt({T::I16, "y", -32768, 32767}, 0),
-                                  Opt({T::U8, "cross", 0, 1}, 0),       Opt({T::U8, "speed", 1, 2}, 1)};
-inline constexpr Operand kChScale[] = {
-    {T::Skip, "", 1, 0}, {T::I16, "from", -32768, 32767}, {T::I16, "to", -32768, 32767}, {T::I16, "frames", 0, 32767}};
+inline constexpr Operand kMaskFade[] = {
+    {T::U8, "lead", 0xFF, 0xFF}, {T::U8, "r1", 0, kU8}, {T::U8, "g1", 0, kU8},     {T::U8, "b1", 0, kU8},
+    {T::U8, "a1", 0, kU8},       {T::U8, "r2", 0, kU8}, {T::U8, "g2", 0, kU8},     {T::U8, "b2", 0, kU8},
+    {T::U8, "a2", 0, kU8},       {T::U8, "frames", 0, kU8}};
+inline constexpr Operand kBg[] = {Entry({T::U16, "entry", 1, kU16}, 2),  Opt({T::I16, "zoom", -32768, 32767}, 100),
+                                  Opt({T::I16, "x", -32768, 32767}, 0),   Opt({T::I16, "y", -32768, 32767}, 0),
+                                  Opt({T::U8, "cross", 0, 1}, 0),         Opt({T::U8, "speed", 1, 2}, 1)};
+inline constexpr Operand kChScale[] = {{T::Skip, "", 1, 0},
+                                       {T::I16, "from", -32768, 32767},
+                                       {T::I16, "to", -32768, 32767},
+                                       {T::I16, "frames", 0, 32767}};
 inline constexpr Operand kSkip11[] = {{T::Skip, "", 11, 0}};
 inline constexpr Operand kChRotate[] = {Bias({T::U8, "id", 2, 44}, 1),
                                         {T::I16, "from", -32768, 32767},
@@ -130,34 +130,27 @@ inline constexpr Operand kChRotate[] = {Bias({T::U8, "id", 2, 44}, 1),
                                         {T::I16, "frames", 0, 32767}};
 inline constexpr Operand kSixSlots[] = {SlotFlag("s1"), SlotFlag("s2"), SlotFlag("s3"),
                                         SlotFlag("s4"), SlotFlag("s5"), SlotFlag("s6")};
-// Bits 0..15 the entry, bit 28 set: without it the clip never finishes.
+// Bits 0..15 the DATA6 entry, bit 28 set: without it the clip never finishes.
 inline constexpr Operand kSe[] = {Entry(Bias({T::U32, "entry", 0x10000000, 0x1000FFFF}, 0x10000000), 6)};
+// Fewer than 3 lines give the window no size; more than 17 grow it past the screen's top.
 inline constexpr Operand kMsgSize[] = {{T::U16, "lines", 3, 17}, Opt({T::U16, "mode", 0, kU16}, 0)};
 inline constexpr Operand kFrames16[] = {{T::U16, "frames", 0, kU16}};
 inline constexpr Operand kFade[] = {Words({T::U8, "colour", 0, 1}, "black=1 white=0"),
-                                    Words({T::U8, "direction", 0, 1}, "cover=0 clear=1"),
-                                    {T::U16, "frames", 0, kU16}};
+                                    Words({T::U8, "direction", 0, 1}, "cover=0 clear=1"), {T::U16, "frames", 0, kU16}};
 inline constexpr Operand kMove[] = {
     {T::U16, "frames", 0, kU16}, {T::I16, "x", -32768, 32767}, {T::I16, "y", -32768, 32767}};
-inline constexpr Operand kChFade[] = {SlotFlag("s1"),
-                                      SlotFlag("s2"),
-                                      SlotFlag("s3"),
-                                      SlotFlag("s4"),
-                                      SlotFlag("s5"),
-                                      SlotFlag("s6"),
-                                      Words({T::U8, "dir", 0, 1}, "in=1 out=0"),
-                                      Opt({T::U8, "speed", 1, 2}, 1)};
-inline constexpr Operand kChTalk[] = {
-    {T::I8, "type", 0, 3}, {T::I8, "slot", 1, 6}, {T::I16, "length", -32768, 32767}, {T::I8, "final", 0, 2}};
-inline constexpr Operand kChShow[] = {CharacterId("id1"),
-                                      CharacterId("id2"),
-                                      CharacterId("id3"),
-                                      CharacterId("id4"),
-                                      CharacterId("id5"),
-                                      CharacterId("id6"),
-                                      Opt({T::U8, "cross", 0, 1}, 0),
-                                      Opt({T::U8, "speed", 1, 2}, 1)};
-inline constexpr Operand kBgm[] = {Entry({T::I16, "entry", 1, 13}, 5), Opt({T::I16, "vol", 0, 100}, 80),
+inline constexpr Operand kChFade[] = {SlotFlag("s1"), SlotFlag("s2"), SlotFlag("s3"),
+                                      SlotFlag("s4"), SlotFlag("s5"), SlotFlag("s6"),
+                                      Words({T::U8, "dir", 0, 1}, "in=1 out=0"), Opt({T::U8, "speed", 1, 2}, 1)};
+inline constexpr Operand kChTalk[] = {{T::I8, "type", 0, 3},
+                                      {T::I8, "slot", 1, 6},
+                                      {T::I16, "length", -32768, 32767},
+                                      {T::I8, "final", 0, 2}};
+inline constexpr Operand kChShow[] = {CharacterId("id1"),         CharacterId("id2"), CharacterId("id3"),
+                                      CharacterId("id4"),         CharacterId("id5"), CharacterId("id6"),
+                                      Opt({T::U8, "cross", 0, 1}, 0), Opt({T::U8, "speed", 1, 2}, 1)};
+inline constexpr Operand kBgm[] = {Entry({T::I16, "entry", 1, 13}, 5),
+                                   Opt({T::I16, "vol", 0, 100}, 80),
                                    Opt({T::I16, "fade", 0, 32767}, 2000),
                                    Opt(Words({T::U8, "mode", 0, 1}, "play=0 cross=1"), 0)};
 inline constexpr Operand kBgmStop[] = {
@@ -169,16 +162,11 @@ inline constexpr Operand kBgZoom[] = {
     {T::U16, "zoom", 0, kU16}, {T::U16, "frames", 0, kU16}, {T::U16, "x", 0, kU16}, {T::U16, "y", 0, kU16}};
 inline constexpr Operand kSkip1[] = {{T::Skip, "", 1, 0}};
 inline constexpr Operand kChapEnd[] = {Words({T::U8, "mode", 1, 2}, "roll=1 now=2")};
-inline constexpr Operand kEyecatch[] = {Opt(Words({T::U8, "style", 0, 1}, "left=1 right=0"), 1),
-                                        CharacterId("id1"),
-                                        CharacterId("id2"),
-                                        CharacterId("id3"),
-                                        CharacterId("id4"),
-                                        CharacterId("id5"),
-                                        CharacterId("id6"),
-                                        Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0),
-                                        Opt({T::I16, "x", -32768, 32767}, 0),
-                                        Opt({T::I16, "y", -32768, 32767}, 0)};
+inline constexpr Operand kEyecatch[] = {
+    Opt(Words({T::U8, "style", 0, 1}, "left=1 right=0"), 1), CharacterId("id1"), CharacterId("id2"),
+    CharacterId("id3"), CharacterId("id4"), CharacterId("id5"), CharacterId("id6"),
+    Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0), Opt({T::I16, "x", -32768, 32767}, 0),
+    Opt({T::I16, "y", -32768, 32767}, 0)};
 inline constexpr Operand kPattern[] = {{T::U8, "pattern", 0, 7}};
 inline constexpr Operand kDivFade[] = {Words({T::U8, "speed", 0, 1}, "slow=0 fast=1")};
 inline constexpr Operand kBgAnim[] = {Entry({T::I8, "entry", 1, 33}, 4)};
@@ -188,20 +176,15 @@ inline constexpr Operand kPicFade[] = {Words({T::U8, "dir", 0, 1}, "in=1 out=0")
 inline constexpr Operand kTintFade[] = {Words({T::U8, "state", 0, 1}, "on=1 off=0"), {T::U16, "frames", 0, kU16}};
 inline constexpr Operand kUnlock[] = {{T::U8, "index", 0, 51}};
 inline constexpr Operand kAct[] = {{T::U8, "progress", 0, kU8}};
-inline constexpr Operand kShock[] = {Entry({T::I8, "entry", 25, 33}, 4),
-                                     CharacterId("id1"),
-                                     CharacterId("id2"),
-                                     CharacterId("id3"),
-                                     CharacterId("id4"),
-                                     CharacterId("id5"),
-                                     CharacterId("id6"),
-                                     Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0),
-                                     Opt({T::I16, "x", -32768, 32767}, 0),
-                                     Opt({T::I16, "y", -32768, 32767}, 0),
-                                     {T::Skip, "", 2, 0}};
+inline constexpr Operand kShock[] = {
+    Entry({T::I8, "entry", 25, 33}, 4), CharacterId("id1"), CharacterId("id2"), CharacterId("id3"),
+    CharacterId("id4"), CharacterId("id5"), CharacterId("id6"), Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0),
+    Opt({T::I16, "x", -32768, 32767}, 0), Opt({T::I16, "y", -32768, 32767}, 0), {T::Skip, "", 2, 0}};
 inline constexpr Operand kTint[] = {{T::U8, "preset", 1, 2}};
-inline constexpr Operand kChMove[] = {
-    {T::I8, "slot", 1, 6}, {T::I16, "dx", -32768, 32767}, {T::I16, "dy", -32768, 32767}, {T::U16, "frames", 0, kU16}};
+inline constexpr Operand kChMove[] = {{T::I8, "slot", 1, 6},
+                                      {T::I16, "dx", -32768, 32767},
+                                      {T::I16, "dy", -32768, 32767},
+                                      {T::U16, "frames", 0, kU16}};
 inline constexpr Operand kLboxIn[] = {
     {T::I16, "top", -32768, 32767}, {T::I16, "bottom", -32768, 32767}, {T::U16, "frames", 0, kU16}};
 
@@ -320,8 +303,7 @@ constexpr int FixedOperandBytes(const Opcode& op) {
 // dispatcher handles by reading their operands.
 constexpr std::array<std::int8_t, kOpcodeCount> BuildReplayLengths() {
   std::array<std::int8_t, kOpcodeCount> lengths{};
-  for (int i = 0; i < kOpcodeCount; ++i)
-    lengths[static_cast<std::size_t>(i)] = kOpcodes[static_cast<std::size_t>(i)].replay;
+  for (int i = 0; i < kOpcodeCount; ++i) lengths[static_cast<std::size_t>(i)] = kOpcodes[static_cast<std::size_t>(i)].replay;
   return lengths;
 }
 inline constexpr std::array<std::int8_t, kOpcodeCount> kReplayLengths = BuildReplayLengths();

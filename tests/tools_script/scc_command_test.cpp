@@ -184,7 +184,8 @@ TEST(SccExpressions, InfixCompilesToPrefixCodesWithTheRightSideFirstForSubtractD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expression);
-    const lumo::scc::CompileResult result = Compile(".chapter 1\nlet result = " + std::string(c.expression) + "\nret\n");
+    const lumo::scc::CompileResult result =
+        Compile(".chapter 1\nlet result = " + std::string(c.expression) + "\nret\n");
     ASSERT_TRUE(result.ok) << Describe(result);
     const Bytes bytes = ChapterBytes(result);
     ASSERT_EQ(bytes[0], 8);
@@ -196,12 +197,11 @@ TEST(SccExpressions, InfixCompilesToPrefixCodesWithTheRightSideFirstForSubtractD
     }
   }
   // Destinations and readers.
-  const lumo::scc::CompileResult result =
-      Compile(".chapter 1\nlet ints[3] = flag[4095] + local[33] + rand(6) + result\nlet flag[2] = 1\nlet local[0] = 1\nret\n");
+  const lumo::scc::CompileResult result = Compile(
+      ".chapter 1\nlet ints[3] = flag[4095] + local[33] + rand(6) + result\nlet flag[2] = 1\nlet local[0] = 1\nret\n");
   ASSERT_TRUE(result.ok) << Describe(result);
   const Bytes bytes = ChapterBytes(result);
-  const Bytes first = {8,  10, 10, 10, 20, 16, 0xFF, 0x0F, 0, 0, 22, 33, 18, 16, 6, 0, 0, 0,
-                       17, 19, 16, 3,  0,  0,  0};
+  const Bytes first = {8, 10, 10, 10, 20, 16, 0xFF, 0x0F, 0, 0, 22, 33, 18, 16, 6, 0, 0, 0, 17, 19, 16, 3, 0, 0, 0};
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + first.size()), first);
   EXPECT_EQ(Bytes(bytes.begin() + first.size(), bytes.begin() + first.size() + 7), (Bytes{8, 16, 1, 0, 0, 0, 20}));
 }

@@ -130,7 +130,8 @@ TEST(SccErrors, TheToolPrintsFileLineColumnAndLeavesNoOutput) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.map"));
 
   WriteText(dir / "good.scn", ".chapter 1\nend\n");
-  const std::string good = std::string(LUMO_SCC) + " -o " + (dir / "out.bin").string() + " " + (dir / "good.scn").string();
+  const std::string good =
+      std::string(LUMO_SCC) + " -o " + (dir / "out.bin").string() + " " + (dir / "good.scn").string();
   EXPECT_EQ(std::system(good.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "out.bin"));
   EXPECT_EQ(std::system((std::string(LUMO_SCC) + " --help > /dev/null").c_str()), 0);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "glyph_set.h"
-#include "sjis.h"
 #include "script_fixture.h"
+#include "sjis.h"
 #include "text_scan.h"
 
 namespace {
@@ -98,7 +98,9 @@ TEST(SccText, TheMessageScanFollowsTheEngine) {
   // 75 pieces scan to the terminator; with 76 the scan stops inside the message.
   for (int pieces : {75, 76}) {
     Bytes bytes;
-    for (int i = 0; i < pieces; ++i) bytes.insert(bytes.end(), {0x29, static_cast<std::uint8_t>(i + 1 < pieces ? 0x11 : 0x00)});
+    for (int i = 0; i < pieces; ++i) {
+      bytes.insert(bytes.end(), {0x29, static_cast<std::uint8_t>(i + 1 < pieces ? 0x11 : 0x00)});
+    }
     bool complete = false;
     const std::uint32_t length = lumo::script::ScanMessage(bytes.data(), bytes.data() + bytes.size(), &complete);
     EXPECT_EQ(complete, pieces == 75);

@@ -1,11 +1,13 @@
+#include "script_lint.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "disassembler.h"
 #include "script_fixture.h"
-#include "script_lint.h"
 
 namespace {
 
@@ -105,7 +107,10 @@ TEST(ScriptLint, EachFaultOfAScriptIsFound) {
       {".chapter 1\ntext\n|あ\n|い\n|う\n|え\nret", {}, true, "a message of 4 lines in a window of 3"},
       {".preview\ntext\n|あ\n|い\n|う\nend", {}, true, "a preview message of 3 lines"},
       {".chapter 1\nchshow 0 3\nchtalk 0 2 30 0\nchzoom 100 30\nshock 25 ids=1\nchscale 100 50 30\nret", {}, false, ""},
-      {".chapter 1\nmsgsize 4\ntext\n|あ\n|い\n|う\n|え\nchapend roll\ntext\n|あ\n|い\n|う\n|え\n|お\nend", {}, false, ""},
+      {".chapter 1\nmsgsize 4\ntext\n|あ\n|い\n|う\n|え\nchapend roll\ntext\n|あ\n|い\n|う\n|え\n|お\nend",
+       {},
+       false,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -124,6 +129,36 @@ TEST(ScriptLint, EachFaultOfAScriptIsFound) {
       return issue.warning == c.warning && issue.message.find(c.message) != std::string::npos;
     });
     EXPECT_TRUE(found) << all;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged images never make lint or the disassembler read outside them (the
+// sanitized build checks every access): each byte of the scripts and strings
+// of a compiled fixture is set to a few telling values in turn, and the image
+// is cut short at every length of its tables.
+TEST(ScriptLint, DamagedImagesAreReadWithinTheirBounds) {
+  const lumo::scc::CompileResult result = Compile(
+      ".chapter 1\nfade black clear 30\ntext あ[漢字|かんじ]{talk 0 L 30 1}{c010}\nlet ints[1] = 2 - rand(3)\n"
+      "jump on\nnop\non:\nend\n.preview\ntext 見本\nend\n.strings\nslot = データ破損\n");
+  ASSERT_TRUE(result.ok) << Describe(result);
+  const std::uint32_t first = result.map.Script(1)->start;
+  const std::uint32_t last = result.map.strings[84].offset + 12;
+  for (std::uint32_t at = first; at < last; ++at) {
+    for (std::uint8_t value : {0x00, 0x11, 0x0F, 0x88, 0xFF}) {
+      Bytes image = result.image;
+      image[at] = value;
+      LintScript(image, nullptr);
+      lumo::scc::Disassemble(image, &result.map);
+    }
+  }
+  for (std::uint32_t size = 0; size < first + 8; ++size) {
+    const Bytes image(result.image.begin(), result.image.begin() + size);
+    EXPECT_FALSE(LintScript(image, nullptr).empty());
+    EXPECT_FALSE(lumo::scc::Disassemble(image, &result.map).ok && size < lumo::script::kHeaderSize);
   }
 }
 

@@ -61,7 +61,8 @@ class ScriptLinter {
         const std::uint8_t* p = &bytes_[command.textOffset];
         text = lumo::script::CheckText(p, p + command.textSize, lumo::script::TextKind::Message);
         for (const lumo::script::TextIssue& issue : text.issues) {
-          issues_.push_back({issue.warning, where + "byte " + std::to_string(issue.at) + " of the message: " + issue.message});
+          issues_.push_back(
+              {issue.warning, where + "byte " + std::to_string(issue.at) + " of the message: " + issue.message});
         }
         NoteKanji(text, where);
         report = &text;

@@ -105,8 +105,8 @@ class TextDecoder {
         const std::uint8_t d = at(pos + 1);
         if (d < '1' || d > '9') return std::nullopt;
         const std::size_t count = d - '0';
-        if (items.size() < count ||
-            !std::all_of(items.end() - static_cast<std::ptrdiff_t>(count), items.end(), [](const Item& i) { return i.character; })) {
+        if (items.size() < count || !std::all_of(items.end() - static_cast<std::ptrdiff_t>(count), items.end(),
+                                                 [](const Item& i) { return i.character; })) {
           return std::nullopt;
         }
         pos += 2;
@@ -184,7 +184,9 @@ class TextDecoder {
 class Disassembler {
  public:
   Disassembler(std::span<const std::uint8_t> image, const ScriptMap* map)
-      : bytes_(image), dense_(map != nullptr && map->dense), decoder_(map != nullptr && map->dense ? &map->kanji : nullptr) {
+      : bytes_(image),
+        dense_(map != nullptr && map->dense),
+        decoder_(map != nullptr && map->dense ? &map->kanji : nullptr) {
     if (map != nullptr && map->dense) kanji_ = map->kanji;
   }
 
@@ -228,7 +230,8 @@ class Disassembler {
     };
     std::set<std::uint32_t> labels;
     for (const script::DecodedCommand& command : decoded.commands) {
-      if (command.Ok() && command.op->replay == opcodes::kReplayJump && goodJump(command)) labels.insert(command.target);
+      if (command.Ok() && command.op->replay == opcodes::kReplayJump && goodJump(command))
+        labels.insert(command.target);
     }
     for (std::size_t i = 0; i < decoded.commands.size(); ++i) {
       const script::DecodedCommand& command = decoded.commands[i];
@@ -244,8 +247,8 @@ class Disassembler {
       out_ += *source + "\n";
     }
     if (decoded.stopped) {
-      Note(what + ": from " + std::to_string(decoded.stoppedAt) + " on written as raw bytes: " +
-           decoded.commands.back().errors.front());
+      Note(what + ": from " + std::to_string(decoded.stoppedAt) +
+           " on written as raw bytes: " + decoded.commands.back().errors.front());
       out_ += Raw(&bytes_[decoded.stoppedAt], decoded.end - decoded.stoppedAt) + "\n";
     }
   }

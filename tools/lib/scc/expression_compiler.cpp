@@ -31,10 +31,10 @@ struct BinaryOperator {
   int level;  // 1 loosest
 };
 constexpr BinaryOperator kOperators[] = {
-    {"|", codes::kOr, 1},         {"^", codes::kXor, 2},         {"&", codes::kAnd, 3},
-    {"==", codes::kEqual, 4},     {"!=", codes::kNotEqual, 4},   {"<", codes::kLess, 5},
-    {"<=", codes::kLessEqual, 5}, {">", codes::kGreater, 5},     {">=", codes::kGreaterEqual, 5},
-    {"+", codes::kAdd, 6},        {"-", codes::kSubtract, 6},    {"*", codes::kMultiply, 7},
+    {"|", codes::kOr, 1},         {"^", codes::kXor, 2},       {"&", codes::kAnd, 3},
+    {"==", codes::kEqual, 4},     {"!=", codes::kNotEqual, 4}, {"<", codes::kLess, 5},
+    {"<=", codes::kLessEqual, 5}, {">", codes::kGreater, 5},   {">=", codes::kGreaterEqual, 5},
+    {"+", codes::kAdd, 6},        {"-", codes::kSubtract, 6},  {"*", codes::kMultiply, 7},
     {"/", codes::kDivide, 7},     {"%", codes::kRemainder, 7},
 };
 constexpr int kTightestLevel = 7;
@@ -124,8 +124,9 @@ class Parser {
   bool IsSymbol(std::string_view symbol) const { return Peek().kind == Token::Symbol && Peek().text == symbol; }
   bool Expect(std::string_view symbol) {
     if (!IsSymbol(symbol)) {
-      return Fail(Peek().column, "expected '" + std::string(symbol) + "'" +
-                                     (Peek().kind == Token::End ? std::string(" at the end") : ", not '" + Peek().text + "'"));
+      return Fail(Peek().column,
+                  "expected '" + std::string(symbol) + "'" +
+                      (Peek().kind == Token::End ? std::string(" at the end") : ", not '" + Peek().text + "'"));
     }
     Take();
     return true;
@@ -139,7 +140,8 @@ class Parser {
       return node;
     }
     const bool local = name.text == "local";
-    if (name.text != "ints" && name.text != "flag" && !local) return FailNode(name.column, "unknown variable " + name.text);
+    if (name.text != "ints" && name.text != "flag" && !local)
+      return FailNode(name.column, "unknown variable " + name.text);
     if (!Expect("[")) return nullptr;
     const Token indexToken = Peek();
     if (local) {
@@ -166,7 +168,8 @@ class Parser {
 
   std::unique_ptr<Node> Destination() {
     const Token name = Take();
-    if (name.kind != Token::Name) return FailNode(name.column, "let needs a destination: result, ints[..], flag[..] or local[..]");
+    if (name.kind != Token::Name)
+      return FailNode(name.column, "let needs a destination: result, ints[..], flag[..] or local[..]");
     return Variable(name);
   }
 
@@ -210,7 +213,8 @@ class Parser {
       node->children.push_back(std::move(operand));
       return node;
     }
-    return FailNode(token.column, token.kind == Token::End ? "an expression is missing" : "unexpected '" + token.text + "'");
+    return FailNode(token.column,
+                    token.kind == Token::End ? "an expression is missing" : "unexpected '" + token.text + "'");
   }
 
   std::unique_ptr<Node> Expression(int level) {
@@ -246,7 +250,8 @@ class Parser {
       case Node::Literal: Literal(node.value, bytes); break;
       case Node::Binary: {
         // The table computes B - A, B / A and B % A: the right side goes first.
-        const bool swapped = node.code == codes::kSubtract || node.code == codes::kDivide || node.code == codes::kRemainder;
+        const bool swapped =
+            node.code == codes::kSubtract || node.code == codes::kDivide || node.code == codes::kRemainder;
         bytes->push_back(node.code);
         Emit(*node.children[swapped ? 1 : 0], bytes);
         Emit(*node.children[swapped ? 0 : 1], bytes);
@@ -265,7 +270,9 @@ class Parser {
       case Node::Random:
       case Node::Int:
       case Node::Flag:
-        bytes->push_back(node.kind == Node::Random ? codes::kRandom : node.kind == Node::Int ? codes::kInt : codes::kFlag);
+        bytes->push_back(node.kind == Node::Random ? codes::kRandom
+                         : node.kind == Node::Int  ? codes::kInt
+                                                   : codes::kFlag);
         Emit(*node.children[0], bytes);
         break;
       case Node::Local:
@@ -308,7 +315,8 @@ std::string Infix(const std::vector<script::ExpressionNode>& nodes, int index) {
     case codes::kLocalVar: return "local[" + std::to_string(node.value) + "]";
     case codes::kNot: return "!" + Operand(nodes, node.children[0]);
     default: {
-      const bool swapped = node.code == codes::kSubtract || node.code == codes::kDivide || node.code == codes::kRemainder;
+      const bool swapped =
+          node.code == codes::kSubtract || node.code == codes::kDivide || node.code == codes::kRemainder;
       const int left = node.children[swapped ? 1 : 0], right = node.children[swapped ? 0 : 1];
       return Operand(nodes, left) + " " + std::string(OperatorSymbol(node.code)) + " " + Operand(nodes, right);
     }

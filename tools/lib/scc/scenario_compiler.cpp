@@ -217,7 +217,7 @@ class Compiler {
     current_ = nullptr;
     inStrings_ = false;
     const std::string& text = sources_[index].text;
-    std::size_t at = 0;
+    std::size_t at = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte-order mark
     int number = 0;
     while (at <= text.size()) {
       std::size_t newline = text.find('\n', at);
@@ -276,10 +276,10 @@ class Compiler {
       }
       std::unique_ptr<Section>& section = sections_[entry];
       if (section) {
-        return Error(pos, (entry == script::kPreviewEntry ? std::string("the preview")
-                                                            : "chapter " + std::to_string(entry)) +
-                              " is already written in " + sources_[section->fileIndex].name + ":" +
-                              std::to_string(section->pos.line));
+        return Error(
+            pos, (entry == script::kPreviewEntry ? std::string("the preview") : "chapter " + std::to_string(entry)) +
+                     " is already written in " + sources_[section->fileIndex].name + ":" +
+                     std::to_string(section->pos.line));
       }
       section = std::make_unique<Section>();
       section->entry = entry;
@@ -323,8 +323,9 @@ class Compiler {
       index = script::OptionString(role[1].text[0] - '0', role[1].text[2] - '0');
     }
     if (index < 0) {
-      return Error(pos, "unknown string role: gallery 0..51, track 0..24, option 1.1 1.2 2.1 2.2 3.1 4.1 4.2, slot or "
-                        "string 0..84");
+      return Error(pos,
+                   "unknown string role: gallery 0..51, track 0..24, option 1.1 1.2 2.1 2.2 3.1 4.1 4.2, slot or "
+                   "string 0..84");
     }
     StringDef& def = strings_[index];
     if (def.defined) {
@@ -336,11 +337,12 @@ class Compiler {
     const SourcePos textPos{pos.line, pos.column + Characters(text.substr(0, start))};
     TextError error;
     EncodedText encoded;
-    if (!EncodeCaption({text.substr(start), textPos}, textPos, &encoded, &error)) return Error(error.pos, error.message);
+    if (!EncodeCaption({text.substr(start), textPos}, textPos, &encoded, &error))
+      return Error(error.pos, error.message);
     def = StringDef{true, fileIndex_, pos, std::move(encoded)};
     if (def.text.raw) return;
-    const script::TextReport report =
-        script::CheckText(def.text.bytes.data(), def.text.bytes.data() + def.text.bytes.size(), script::TextKind::Caption);
+    const script::TextReport report = script::CheckText(
+        def.text.bytes.data(), def.text.bytes.data() + def.text.bytes.size(), script::TextKind::Caption);
     ReportText(report, def.text, textPos);
     if (index >= script::kFirstTrackString && index < script::kFirstTrackString + script::kTrackStrings &&
         report.letters > script::kTrackTitleLetters) {
@@ -348,7 +350,8 @@ class Compiler {
                         " letters leaves the music room's hit rectangle (12 fit)");
     }
     if (index == script::kSlotString && report.letters > script::kSlotCaptionLetters) {
-      Warn(textPos, "the slot caption of " + std::to_string(report.letters) + " letters runs past the slot frame (6 fit)");
+      Warn(textPos,
+           "the slot caption of " + std::to_string(report.letters) + " letters runs past the slot frame (6 fit)");
     }
     NoteKanji(def.text);
   }
@@ -524,8 +527,9 @@ class Compiler {
       }
       const std::int64_t stored = *values[i];
       command->values.push_back(stored);
+      // Little-endian; reserved bytes (a stored 0) may be longer than a value.
       for (int b = 0; b < opcodes::OperandSize(operand); ++b) {
-        command->bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(stored) >> (8 * b)));
+        command->bytes.push_back(b < 4 ? static_cast<std::uint8_t>(static_cast<std::uint32_t>(stored) >> (8 * b)) : 0);
       }
     }
     return true;
@@ -632,8 +636,8 @@ class Compiler {
 
   void CheckSection(Section& section) {
     fileIndex_ = section.fileIndex;
-    const std::string what =
-        section.entry == script::kPreviewEntry ? std::string("the preview") : "chapter " + std::to_string(section.entry);
+    const std::string what = section.entry == script::kPreviewEntry ? std::string("the preview")
+                                                                    : "chapter " + std::to_string(section.entry);
     for (const Label& label : section.pending) Error(label.pos, "label " + label.name + " marks no command");
     if (section.commands.empty()) return Error(section.pos, what + " has no commands");
     const Command& last = section.commands.back();
@@ -654,7 +658,8 @@ class Compiler {
     script::StageTracker stage(section.entry == script::kPreviewEntry);
     for (const Command& command : section.commands) {
       if (command.raw) continue;
-      for (const std::string& warning : stage.Observe(command.opcode, command.values, command.isText ? &command.report : nullptr)) {
+      for (const std::string& warning :
+           stage.Observe(command.opcode, command.values, command.isText ? &command.report : nullptr)) {
         Warn(command.pos, warning);
       }
     }
@@ -778,11 +783,13 @@ class Compiler {
         const std::size_t at = static_cast<std::size_t>(glyphs::KanjiGlyphIndex(k.code)) * script::kGlyphBytes;
         if (std::all_of(sets[font].begin() + at, sets[font].begin() + at + script::kGlyphBytes,
                         [](std::uint8_t b) { return b == 0; })) {
-          const auto use = std::find_if(kanji_.begin(), kanji_.end(), [&](const KanjiUse& u) { return u.sjis == k.sjis; });
+          const auto use =
+              std::find_if(kanji_.begin(), kanji_.end(), [&](const KanjiUse& u) { return u.sjis == k.sjis; });
           std::string character;
           AppendUtf8(character, k.character);
-          Report(use->fileIndex, use->pos, "kanji " + character + " has no glyph in font " + std::to_string(font) + " (" +
-                                               options_.fonts[font] + ")");
+          Report(use->fileIndex, use->pos,
+                 "kanji " + character + " has no glyph in font " + std::to_string(font) + " (" + options_.fonts[font] +
+                     ")");
         }
       }
     }

@@ -52,8 +52,8 @@ std::vector<std::uint8_t> CharacterBytes(char32_t ch, Form form, std::string* pr
     if (code >= kHalfWidthKanaFirst && code <= kHalfWidthKanaLast && form != Form::TwoByte) {
       return {static_cast<std::uint8_t>(code)};
     }
-    *problem = Quote(ch) + (code >= 0xA1 && code <= 0xDF ? " shows as a blank: write its two-byte form"
-                                                          : " has no glyph");
+    *problem =
+        Quote(ch) + (code >= 0xA1 && code <= 0xDF ? " shows as a blank: write its two-byte form" : " has no glyph");
     return {};
   }
   if (form == Form::HalfWidth) {
@@ -209,7 +209,8 @@ class Encoder {
     }
     if (!body.empty() && (body[0] == 'w' || body[0] == 'c')) {
       if (caption_) return Fail(pos, "a caption has one line: no waits");
-      if (!Number(std::string_view(body).substr(1), 3, &value)) return Fail(pos, "a wait is {wNNN} or {cNNN}, NNN 0..999");
+      if (!Number(std::string_view(body).substr(1), 3, &value))
+        return Fail(pos, "a wait is {wNNN} or {cNNN}, NNN 0..999");
       Emit(text_bytes::kLineEnd, pos);
       Emit(body[0] == 'w' ? text_bytes::kTimedWait : text_bytes::kCueWait, pos);
       Digits(value, 3, pos);
@@ -217,7 +218,8 @@ class Encoder {
       return true;
     }
     if (!body.empty() && body[0] == 'f') {
-      if (!Number(std::string_view(body).substr(1), 2, &value) || value > 2) return Fail(pos, "a font is {f0}, {f1} or {f2}");
+      if (!Number(std::string_view(body).substr(1), 2, &value) || value > 2)
+        return Fail(pos, "a font is {f0}, {f1} or {f2}");
       Emit(text_bytes::kFont, pos);
       Digits(value, 2, pos);
       return true;
@@ -240,7 +242,9 @@ class Encoder {
                     Number(words[2], 3, &length) && Number(words[3], 1, &mouth) && mouth <= 2 &&
                     (words[1] == "L" || words[1] == "S" || words[1] == "R" ||
                      (Number(words[1], 1, &slot) && slot >= 1 && slot <= 6));
-    if (!ok) return Fail(pos, "a talk cue is {talk T S LLL F}: type 0, 2 or 3; slot L, S, R or 1..6; length 0..999; mouth 0..2");
+    if (!ok)
+      return Fail(pos,
+                  "a talk cue is {talk T S LLL F}: type 0, 2 or 3; slot L, S, R or 1..6; length 0..999; mouth 0..2");
     Emit(text_bytes::kTalkCue, pos);
     Emit(static_cast<std::uint8_t>('0' + type), pos);
     if (slot == 0) {
@@ -307,7 +311,8 @@ class Encoder {
         if (!Escape(here, true, inRuby)) return false;
         continue;
       }
-      if (ch == '[' || ch == '}') return Fail(here, "'" + std::string(1, static_cast<char>(ch)) + "' inside a ruby group");
+      if (ch == '[' || ch == '}')
+        return Fail(here, "'" + std::string(1, static_cast<char>(ch)) + "' inside a ruby group");
       if (ch == '\\' && !Escaped(&ch, here)) return false;
       if (!Character(ch, here, Form::Plain, inRuby)) return false;
     }
@@ -326,7 +331,8 @@ class Encoder {
       case '}':
       case ']':
       case '|':
-        return Fail(pos, "'" + std::string(1, static_cast<char>(ch)) + "' belongs to an escape or a ruby group (write \\" +
+        return Fail(pos, "'" + std::string(1, static_cast<char>(ch)) +
+                             "' belongs to an escape or a ruby group (write \\" +
                              std::string(1, static_cast<char>(ch)) + ")");
       case '\\':
         if (!Escaped(&ch, pos)) return false;

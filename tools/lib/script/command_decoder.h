@@ -16,8 +16,8 @@ namespace lumo::script {
 // One expression node in prefix order: children follow their parent.
 struct ExpressionNode {
   std::uint8_t code = 0;
-  std::int32_t value = 0;        // a literal's value, a local's index
-  std::vector<int> children;     // indices into DecodedCommand::nodes
+  std::int32_t value = 0;     // a literal's value, a local's index
+  std::vector<int> children;  // indices into DecodedCommand::nodes
 };
 
 struct DecodedCommand {
@@ -28,9 +28,9 @@ struct DecodedCommand {
   // Stored value of each table operand, in table order (Skip: 1 when any of
   // its bytes is not zero; Text, Expression: 0).
   std::vector<std::int64_t> values;
-  std::uint32_t textOffset = 0;  // `text`: the message's first byte
-  std::uint32_t textSize = 0;    // bytes of the message scan
-  std::uint32_t target = 0;      // `jump`
+  std::uint32_t textOffset = 0;       // `text`: the message's first byte
+  std::uint32_t textSize = 0;         // bytes of the message scan
+  std::uint32_t target = 0;           // `jump`
   std::vector<ExpressionNode> nodes;  // `let`: the value tree at 0, then the destination
   int destination = -1;
   // Problems found; the first fatal one leaves `size` 0 (nothing after it can

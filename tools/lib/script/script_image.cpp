@@ -69,8 +69,8 @@ bool ScriptImage::Parse(std::span<const std::uint8_t> image, std::string* error)
   for (int k = 0; k < kFontCount; ++k) {
     kanjiSets[k].offset = ReadU32(image.data() + kKanjiSetFields[k]);
     if (kanjiSets[k].offset >= size) {
-      *error = "kanji set " + std::to_string(k) + " at " + std::to_string(kanjiSets[k].offset) +
-               " lies outside the image";
+      *error =
+          "kanji set " + std::to_string(k) + " at " + std::to_string(kanjiSets[k].offset) + " lies outside the image";
       return false;
     }
   }

@@ -28,9 +28,7 @@ constexpr std::int64_t kRollMode = 1;
 
 }  // namespace
 
-bool StageTracker::Stands(int id) const {
-  return std::find(slots_.begin() + 1, slots_.end(), id) != slots_.end();
-}
+bool StageTracker::Stands(int id) const { return std::find(slots_.begin() + 1, slots_.end(), id) != slots_.end(); }
 
 std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<const std::int64_t> values,
                                                const TextReport* text) {

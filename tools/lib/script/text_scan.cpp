@@ -64,8 +64,8 @@ class TextChecker {
   void EndLine() {
     const std::uint32_t at = lineStart_;
     if (line_.letters > kMaxLineLetters) {
-      Error(at, "a line of " + std::to_string(line_.letters) + " letters: at most " +
-                    std::to_string(kMaxLineLetters) + " fit a line");
+      Error(at, "a line of " + std::to_string(line_.letters) + " letters: at most " + std::to_string(kMaxLineLetters) +
+                    " fit a line");
     } else if (kind_ == TextKind::Message && line_.letters > kWindowLineLetters) {
       Warn(at, "a line of " + std::to_string(line_.letters) + " letters runs under the window's side buttons (" +
                    std::to_string(kWindowLineLetters) + " fit)");
@@ -74,7 +74,8 @@ class TextChecker {
       Error(at, "a line with " + std::to_string(line_.rubyLetters) + " ruby letters: at most " +
                     std::to_string(kMaxLineRuby));
     }
-    if (line_.cue && !line_.cueWait) Warn(cueAt_, "a talk cue on a line that does not end with a cue wait is never published");
+    if (line_.cue && !line_.cueWait)
+      Warn(cueAt_, "a talk cue on a line that does not end with a cue wait is never published");
     report_.lines.push_back(line_);
     line_ = TextLine{};
   }
@@ -131,7 +132,10 @@ class TextChecker {
       ok = ok && (IsDigit(l) || l == ' ' || l == '-' || l == '+');
     }
     ok = ok && f >= '0' && f <= '2';
-    if (!ok) Error(pos, "a talk cue is 1A, a type digit 0/2/3, a slot (' ' L/S/R or a digit 1..6), 3 length digits, a mouth digit 0..2");
+    if (!ok)
+      Error(pos,
+            "a talk cue is 1A, a type digit 0/2/3, a slot (' ' L/S/R or a digit 1..6), 3 length digits, a mouth digit "
+            "0..2");
     if (kind_ == TextKind::Message) {
       line_.cue = true;
       cueAt_ = pos;
@@ -197,8 +201,8 @@ class TextChecker {
   void CheckTotals() {
     if (kind_ == TextKind::Message) {
       if (report_.lines.size() > static_cast<std::size_t>(kMaxPieces)) {
-        Error(0, "a message of " + std::to_string(report_.lines.size()) + " lines: at most " +
-                     std::to_string(kMaxPieces));
+        Error(0,
+              "a message of " + std::to_string(report_.lines.size()) + " lines: at most " + std::to_string(kMaxPieces));
       }
       if (report_.letters > kMaxMessageLetters) {
         Error(0, "a message of " + std::to_string(report_.letters) + " letters: at most " +

@@ -14,13 +14,13 @@ namespace lumo::script {
 inline constexpr int kMaxPieces = 75;
 inline constexpr int kMaxMessageLetters = 2500;
 inline constexpr int kMaxMessageRuby = 64;
-inline constexpr int kMaxLineLetters = 36;      // a history caption's capacity
-inline constexpr int kWindowLineLetters = 35;   // before the window's side buttons
+inline constexpr int kMaxLineLetters = 36;     // a history caption's capacity
+inline constexpr int kWindowLineLetters = 35;  // before the window's side buttons
 inline constexpr int kMaxLineRuby = 24;
-inline constexpr int kPreviewLines = 2;         // the settings preview window
+inline constexpr int kPreviewLines = 2;  // the settings preview window
 inline constexpr int kPreviewLineLetters = 18;
-inline constexpr int kTrackTitleLetters = 12;   // inside the music room's hit rectangle
-inline constexpr int kSlotCaptionLetters = 6;   // inside a save slot's frame
+inline constexpr int kTrackTitleLetters = 12;  // inside the music room's hit rectangle
+inline constexpr int kSlotCaptionLetters = 6;  // inside a save slot's frame
 
 enum class TextKind { Message, Caption };
 
@@ -33,8 +33,8 @@ struct TextIssue {
 struct TextLine {
   int letters = 0;
   int rubyLetters = 0;
-  bool cue = false;       // a talk cue stands on the line
-  bool cueWait = false;   // the line ends with a cue wait
+  bool cue = false;      // a talk cue stands on the line
+  bool cueWait = false;  // the line ends with a cue wait
 };
 
 struct TextReport {
