@@ -8,12 +8,10 @@
 
 #include "expression_compiler.h"
 #include "font_face.h"
-#include "glyph_set.h"
+#include "image_writer.h"
 #include "scenario/opcode_table.h"
 #include "script_image.h"
-#include "sjis.h"
 #include "stage_tracker.h"
-#include "text/text_encoding.h"
 #include "text_scan.h"
 
 namespace lumo::scc {
@@ -23,23 +21,10 @@ namespace {
 using opcodes::Operand;
 using opcodes::OperandType;
 
-constexpr std::uint32_t kEntryTableOffset = script::kHeaderSize;
-constexpr std::uint32_t kStringTableOffset = kEntryTableOffset + 4 * script::kEntryCount;
-constexpr std::uint32_t kBytecodeOffset = kStringTableOffset + 4 * script::kStringCount;
 constexpr std::uint8_t kRet = 0;
 constexpr std::uint8_t kEnd = 4;
 constexpr std::uint8_t kText = 6;
 constexpr std::uint8_t kLet = 8;
-// Dense kanji codes: leads 0x88..0x9F, the 188 trail bytes 0x40..0x7E, 0x80..0xFC.
-constexpr int kTrailsPerLead = 188;
-constexpr int kDenseKanjiLimit = (0x9F - 0x88 + 1) * kTrailsPerLead;
-
-std::uint16_t DenseKanjiCode(int index) {
-  const int lead = 0x88 + index / kTrailsPerLead;
-  const int t = index % kTrailsPerLead;
-  const int trail = t < 63 ? 0x40 + t : 0x80 + (t - 63);
-  return static_cast<std::uint16_t>(lead << 8 | trail);
-}
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -121,7 +106,6 @@ struct Command {
   std::string label;  // `jump`: its target
   SourcePos labelPos;
   bool raw = false;  // `op`
-  std::uint32_t offset = 0;
 };
 
 struct Label {
@@ -137,8 +121,6 @@ struct Section {
   std::vector<Command> commands;
   std::vector<Label> labels;
   std::vector<Label> pending;  // labels written before their command
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
 };
 
 struct StringDef {
@@ -146,13 +128,6 @@ struct StringDef {
   std::size_t fileIndex = 0;
   SourcePos pos;
   EncodedText text;
-};
-
-struct KanjiUse {
-  char32_t character;
-  std::uint16_t sjis;
-  std::size_t fileIndex;
-  SourcePos pos;
 };
 
 const std::map<std::string_view, std::uint8_t>& CommandOpcodes() {
@@ -367,7 +342,7 @@ class Compiler {
     for (std::size_t i = 0; i < text.kanjiAt.size(); ++i) {
       const std::uint32_t at = text.kanjiAt[i];
       const std::uint16_t sjis = static_cast<std::uint16_t>(text.bytes[at] << 8 | text.bytes[at + 1]);
-      kanji_.push_back({text.kanjiChars[i], sjis, fileIndex_, text.positions[at]});
+      scenario_.kanji.push_back({text.kanjiChars[i], sjis, fileIndex_, text.positions[at]});
     }
   }
 
@@ -629,9 +604,35 @@ class Compiler {
       if (section) CheckSection(*section);
     }
     if (errors_ > 0) return;
-    NumberKanji();
-    if (errors_ > 0) return;
-    Layout();
+    scenario_.dense = kanjiScheme_.value_or(true);
+    for (auto& section : sections_) {
+      if (section) scenario_.scripts.push_back(Compiled(*section));
+    }
+    for (int s = 0; s < script::kStringCount; ++s) {
+      const StringDef& def = strings_[s];
+      if (def.defined) scenario_.strings[s] = {true, def.fileIndex, def.pos.line, def.text.bytes, def.text.kanjiAt};
+    }
+    WrittenImage written = WriteImage(scenario_, sources_, options_);
+    for (const WriteError& error : written.errors) Report(error.file, error.pos, error.message);
+    image_ = std::move(written.image);
+    map_ = std::move(written.map);
+  }
+
+  static CompiledScript Compiled(const Section& section) {
+    CompiledScript compiled{section.entry, section.fileIndex, {}, {}};
+    for (const Command& command : section.commands) {
+      CompiledCommand out{command.opcode, command.name, command.pos.line, command.bytes, {}, -1};
+      // A message's kanji are counted from its first byte, after the opcode.
+      for (std::uint32_t at : command.text.kanjiAt) out.kanjiAt.push_back(at + 1);
+      if (!command.label.empty()) {
+        for (const Label& label : section.labels) {
+          if (label.name == command.label) out.target = static_cast<int>(label.command);
+        }
+      }
+      compiled.commands.push_back(std::move(out));
+    }
+    for (const Label& label : section.labels) compiled.labels.push_back({label.name, label.pos.line, label.command});
+    return compiled;
   }
 
   void CheckSection(Section& section) {
@@ -665,147 +666,6 @@ class Compiler {
     }
   }
 
-  // Gives every kanji its code: dense numbers in Shift-JIS order, the
-  // Shift-JIS code itself, or the code the options fix.
-  void NumberKanji() {
-    std::map<std::uint16_t, const KanjiUse*> distinct;
-    for (const KanjiUse& use : kanji_) distinct.emplace(use.sjis, &use);
-    const bool dense = kanjiScheme_.value_or(true);
-    if (dense && distinct.size() > static_cast<std::size_t>(kDenseKanjiLimit)) {
-      const KanjiUse& use = *std::next(distinct.begin(), kDenseKanjiLimit)->second;
-      return Report(use.fileIndex, use.pos, "more than 4512 distinct kanji");
-    }
-    int index = 0;
-    for (const auto& [sjis, use] : distinct) {
-      std::uint16_t code = dense ? DenseKanjiCode(index++) : sjis;
-      if (options_.fixedKanji != nullptr) {
-        const auto fixed = std::find_if(options_.fixedKanji->begin(), options_.fixedKanji->end(),
-                                        [&](const KanjiCode& k) { return k.character == use->character; });
-        if (fixed == options_.fixedKanji->end()) {
-          Report(use->fileIndex, use->pos, "a kanji the code map does not hold");
-          continue;
-        }
-        code = fixed->code;
-      }
-      codes_[sjis] = code;
-      map_.kanji.push_back({code, sjis, use->character});
-    }
-    std::sort(map_.kanji.begin(), map_.kanji.end(),
-              [](const KanjiCode& a, const KanjiCode& b) { return a.code < b.code; });
-    map_.dense = dense;
-  }
-
-  void PatchKanji(EncodedText& text, std::vector<std::uint8_t>& bytes, std::size_t base) {
-    for (std::uint32_t at : text.kanjiAt) {
-      const std::uint16_t sjis = static_cast<std::uint16_t>(text.bytes[at] << 8 | text.bytes[at + 1]);
-      const std::uint16_t code = codes_.at(sjis);
-      bytes[base + at] = static_cast<std::uint8_t>(code >> 8);
-      bytes[base + at + 1] = static_cast<std::uint8_t>(code & 0xFF);
-    }
-  }
-
-  void Layout() {
-    image_.assign(kBytecodeOffset, 0);
-    script::WriteU32(image_, script::kEntryTableField, kEntryTableOffset);
-    script::WriteU32(image_, script::kStringTableField, kStringTableOffset);
-    // Entry 0, and every entry without a script, is a one-byte `ret`.
-    image_.push_back(kRet);
-    for (int e = 0; e < script::kEntryCount; ++e) script::WriteU32(image_, kEntryTableOffset + 4 * e, kBytecodeOffset);
-    map_.scripts.push_back({0, kBytecodeOffset, kBytecodeOffset + 1, "-", {{kBytecodeOffset, kRet, 0, "ret"}}, {}});
-
-    std::uint32_t at = static_cast<std::uint32_t>(image_.size());
-    for (auto& section : sections_) {
-      if (!section) continue;
-      section->start = at;
-      for (Command& command : section->commands) {
-        command.offset = at;
-        at += static_cast<std::uint32_t>(command.bytes.size());
-      }
-      section->end = at;
-    }
-    for (auto& section : sections_) {
-      if (!section) continue;
-      script::WriteU32(image_, kEntryTableOffset + 4 * section->entry, section->start);
-      MapScript script{section->entry, section->start, section->end, sources_[section->fileIndex].name, {}, {}};
-      for (Command& command : section->commands) {
-        if (!command.label.empty()) {
-          const auto label = std::find_if(section->labels.begin(), section->labels.end(),
-                                          [&](const Label& l) { return l.name == command.label; });
-          script::WriteU32(command.bytes, 1, section->commands[label->command].offset);
-        }
-        if (command.isText) PatchKanji(command.text, command.bytes, 1);
-        image_.insert(image_.end(), command.bytes.begin(), command.bytes.end());
-        script.commands.push_back({command.offset, command.opcode, command.pos.line, command.name});
-      }
-      for (const Label& label : section->labels) {
-        script.labels.push_back({section->commands[label.command].offset, label.pos.line, label.name});
-      }
-      map_.scripts.push_back(std::move(script));
-    }
-
-    for (int s = 0; s < script::kStringCount; ++s) {
-      StringDef& def = strings_[s];
-      const std::uint32_t offset = static_cast<std::uint32_t>(image_.size());
-      script::WriteU32(image_, kStringTableOffset + 4 * s, offset);
-      if (!def.defined) {
-        image_.push_back(0);
-        map_.strings.push_back({s, offset, 0, "-"});
-        continue;
-      }
-      std::vector<std::uint8_t> bytes = def.text.bytes;
-      PatchKanji(def.text, bytes, 0);
-      image_.insert(image_.end(), bytes.begin(), bytes.end());
-      map_.strings.push_back({s, offset, def.pos.line, sources_[def.fileIndex].name});
-    }
-    while (image_.size() % 4 != 0) image_.push_back(0);
-    KanjiSets();
-    map_.imageSize = static_cast<std::uint32_t>(image_.size());
-  }
-
-  void KanjiSets() {
-    std::array<std::vector<std::uint8_t>, script::kFontCount> sets;
-    std::vector<glyphs::KanjiEntry> entries;
-    for (const KanjiCode& k : map_.kanji) entries.push_back({k.code, k.character});
-    for (int font = 0; font < script::kFontCount; ++font) {
-      if (entries.empty() || !options_.kanjiSets) {
-        sets[font].assign(script::kGlyphBytes, 0);
-        continue;
-      }
-      try {
-        const glyphs::GlyphRasteriser rasteriser(options_.fonts[font]);
-        sets[font] = glyphs::BuildKanjiSet(rasteriser, entries);
-      } catch (const std::exception& e) {
-        Report(kanji_.front().fileIndex, kanji_.front().pos,
-               "the kanji need font " + std::to_string(font) + " (" + options_.fonts[font] + "): " + e.what());
-        return;
-      }
-      for (const KanjiCode& k : map_.kanji) {
-        const std::size_t at = static_cast<std::size_t>(glyphs::KanjiGlyphIndex(k.code)) * script::kGlyphBytes;
-        if (std::all_of(sets[font].begin() + at, sets[font].begin() + at + script::kGlyphBytes,
-                        [](std::uint8_t b) { return b == 0; })) {
-          const auto use =
-              std::find_if(kanji_.begin(), kanji_.end(), [&](const KanjiUse& u) { return u.sjis == k.sjis; });
-          std::string character;
-          AppendUtf8(character, k.character);
-          Report(use->fileIndex, use->pos,
-                 "kanji " + character + " has no glyph in font " + std::to_string(font) + " (" + options_.fonts[font] +
-                     ")");
-        }
-      }
-    }
-    for (int font = 0; font < script::kFontCount; ++font) {
-      int shared = -1;
-      for (int earlier = 0; earlier < font && shared < 0; ++earlier) {
-        if (sets[earlier] == sets[font]) shared = earlier;
-      }
-      const std::uint32_t offset =
-          shared >= 0 ? map_.kanjiSets[shared].offset : static_cast<std::uint32_t>(image_.size());
-      if (shared < 0) image_.insert(image_.end(), sets[font].begin(), sets[font].end());
-      script::WriteU32(image_, script::kKanjiSetFields[font], offset);
-      map_.kanjiSets[font] = {offset, static_cast<std::uint32_t>(sets[font].size())};
-    }
-  }
-
   const CompileOptions& options_;
   std::span<const SourceFile> sources_;
   std::vector<Located> diagnostics_;
@@ -820,8 +680,7 @@ class Compiler {
   SourcePos blockPos_;
   std::vector<std::pair<std::string, SourcePos>> blockLines_;
   std::optional<bool> kanjiScheme_;  // true: dense
-  std::vector<KanjiUse> kanji_;
-  std::map<std::uint16_t, std::uint16_t> codes_;  // Shift-JIS code -> code written
+  CompiledScenario scenario_;
   std::vector<std::uint8_t> image_;
   ScriptMap map_;
 };
