@@ -104,7 +104,10 @@ constexpr bool NopRowsAgree(const std::array<CommandHandler, opcodes::kOpcodeCou
 }  // namespace
 
 const std::array<CommandHandler, opcodes::kOpcodeCount> CommandTable = BuildCommandTable();
+// GCC's sanitizers make comparisons of function addresses non-constant.
+#if !defined(__SANITIZE_ADDRESS__)
 static_assert(NopRowsAgree(BuildCommandTable()), "the command table and the opcode table disagree on a nop");
+#endif
 
 std::int16_t SkipCommandOperands(std::uint8_t opcode, ScenarioScene& scene) {
   const std::int8_t replay = opcodes::kReplayLengths[opcode];
