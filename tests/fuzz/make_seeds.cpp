@@ -56,7 +56,8 @@ std::vector<Bytes> Images() {
   }
   {
     ScriptBuilder b;
-    b.Begin(2).Text({0x30, 0x31, 0x32}).Text({0x82, 0xA0, 0x11, 0x19, '0', '3', '0', 0x1A, '0', ' ', 'L', '0', '3', '0', '1'});
+    b.Begin(2).Text({0x30, 0x31, 0x32});
+    b.Text({0x82, 0xA0, 0x11, 0x19, '0', '3', '0', 0x1A, '0', ' ', 'L', '0', '3', '0', '1'});
     const std::uint32_t at = b.Here();
     b.Let(Op(11, Op(18, Lit(7)), Lit(9)), Int(Lit(1))).Cmd(56, {Bytes{2}}).End();
     images.push_back(Steered(b.Build(), 2, at));

@@ -25,7 +25,9 @@ TEST_F(ScenarioFixture, CommandsStopTheFrameAsTheirResultSays) {
     int markerFrame;
   };
   const Case cases[] = {
-      {"-2 results chain in one frame", [](ScriptBuilder& b) { b.Nop().Cmd(10).Cmd(87).Cmd(29, {script_test::Bytes(11, 0xEE)}).Cmd(55, {{0xEE}}); }, 1},
+      {"-2 results chain in one frame",
+       [](ScriptBuilder& b) { b.Nop().Cmd(10).Cmd(87).Cmd(29, {script_test::Bytes(11, 0xEE)}).Cmd(55, {{0xEE}}); },
+       1},
       {"yield ends the frame", [](ScriptBuilder& b) { b.Yield(); }, 2},
       {"yield 16 ends the frame", [](ScriptBuilder& b) { b.Cmd(16); }, 2},
       {"wait 0 ends only this frame", [](ScriptBuilder& b) { b.Wait(0); }, 2},
@@ -67,6 +69,8 @@ TEST_F(ScenarioFixture, PendingOpcodeRunsWithoutFetching) {
   EXPECT_EQ(after - scene->scriptBase, b.CodeStart() + 2);  // past the opcode only: the pad is never read
   EXPECT_EQ(scene->pendingOpcode, 5);
   EXPECT_EQ(scenarioState, 0);
+  // `end` keeps its pad unread: a save now records the command's start.
+  EXPECT_EQ(stageState.scriptOffset, b.CodeStart() + 1);
   // Frame 2 runs 5, which asks for the next chapter; the chapter end then
   // starts chapter 1 again (no chapend raised the index).
   scene->pc = after;

@@ -84,7 +84,7 @@ TEST(ScriptImageTest, BootRefusesImagesWhoseOffsetsLeaveThem) {
     if (c.field == ~0u) {
       image.resize(c.value);
     } else {
-      for (int i = 0; i < 4; ++i) image[c.field + static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(c.value >> (8 * i));
+      for (std::uint32_t i = 0; i < 4; ++i) image[c.field + i] = static_cast<std::uint8_t>(c.value >> (8 * i));
     }
     ScenarioScene scene;
     EXPECT_FALSE(scene.BindScriptImage(image.data(), static_cast<std::uint32_t>(image.size()))) << c.name;
