@@ -137,4 +137,19 @@ TEST(SccErrors, TheToolPrintsFileLineColumnAndLeavesNoOutput) {
   EXPECT_EQ(std::system((std::string(LUMO_SCC) + " --help > /dev/null").c_str()), 0);
 }
 
+// Command lines refused with status 2 before anything is read or written.
+TEST(SccErrors, CommandLinesWithoutAJobAreRefused) {
+  const std::filesystem::path dir = TempDir();
+  WriteText(dir / "good.scn", ".chapter 1\nend\n");
+  const std::string out = (dir / "out.bin").string();
+  const std::string source = (dir / "good.scn").string();
+  for (const std::string& arguments :
+       {std::string(""), source, "-o " + out, "-o " + out + " --bogus " + source, "-o " + out + " - " + source,
+        "-o " + out + " -- " + source, "--disassemble " + out + " " + source, source + " -o"}) {
+    const int status = std::system((std::string(LUMO_SCC) + " " + arguments + " 2> /dev/null").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.bin"));
+}
+
 }  // namespace

@@ -1,18 +1,21 @@
 // scc: compiles scenario sources into the script image (DATA1 entry 22) and
 // its map, or disassembles an image back into source.
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "disassembler.h"
+#include "options.h"
 #include "scenario_compiler.h"
 
 namespace {
 
-const char kUsage[] =
+const char kSynopsis[] =
     "usage: scc [options] -o IMAGE SOURCE...\n"
     "       scc --disassemble IMAGE [--map FILE] [-o SOURCE]\n"
     "\n"
@@ -21,16 +24,7 @@ const char kUsage[] =
     "with kanji sets rasterised from the three fonts. Errors are printed as\n"
     "file:line:col: message; on an error nothing is written (an old IMAGE or map\n"
     "is removed) and the exit status is 1.\n"
-    "\n"
-    "  -o FILE            the image to write (with --disassemble: the source; default stdout)\n"
-    "  --map FILE         compiling: also write the map (command offsets and lines,\n"
-    "                     labels, strings, kanji codes); disassembling: read the kanji\n"
-    "                     codes from it (without it kanji are taken for Shift-JIS)\n"
-    "  --disassemble IMAGE  write IMAGE back as source\n"
-    "  --sans PATH, --serif PATH, --bold PATH\n"
-    "                     font files of fonts 0, 1, 2 (face 0 of a collection);\n"
-    "                     default: $LUMO_FONT_SANS/SERIF/BOLD or Debian's fonts-noto-cjk\n"
-    "  --help             this text\n";
+    "\n";
 
 struct Arguments {
   std::vector<std::string> sources;
@@ -38,41 +32,47 @@ struct Arguments {
   std::string map;
   std::string disassemble;
   std::array<std::string, 3> fonts = lumo::scc::DefaultFonts();
-  bool help = false;
 };
 
-// The command line; an empty string when it is sound, else the problem.
-std::string ParseArguments(int argc, char** argv, Arguments* args) {
+// The command line. Empty: go on; else the exit status (0 after --help, 2
+// after a problem, reported already).
+std::optional<int> ParseArguments(int argc, char** argv, Arguments* args) {
+  namespace options = lumo::options;
+  options::Parser parser(
+      "scc", kSynopsis,
+      {{"-o", "FILE", "the image to write (with --disassemble: the source; default stdout)",
+        options::Store(&args->output)},
+       {"--map", "FILE",
+        "compiling: also write the map (command offsets and lines,\nlabels, strings, kanji codes); "
+        "disassembling: read the kanji\ncodes from it (without it kanji are taken for Shift-JIS)",
+        options::Store(&args->map)},
+       {"--disassemble", "IMAGE", "write IMAGE back as source", options::Store(&args->disassemble)},
+       {"--sans", "PATH", "font file of font 0 (face 0 of a collection); default:\n$LUMO_FONT_SANS or Debian's fonts-noto-cjk",
+        options::Store(&args->fonts[0])},
+       {"--serif", "PATH", "font file of font 1; default $LUMO_FONT_SERIF or Noto", options::Store(&args->fonts[1])},
+       {"--bold", "PATH", "font file of font 2; default $LUMO_FONT_BOLD or Noto", options::Store(&args->fonts[2])}});
+  parser.Positionals(&args->sources);
+  // Every word that starts with '-' is an option here, "-" and "--" too:
+  // a source is never read from stdin, and nothing ends the options.
   for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) return false;
-      *out = argv[++i];
-      return true;
-    };
-    bool ok = true;
-    if (a == "--help" || a == "-h") {
-      args->help = true;
-    } else if (a == "-o") {
-      ok = value(&args->output);
-    } else if (a == "--map") {
-      ok = value(&args->map);
-    } else if (a == "--disassemble") {
-      ok = value(&args->disassemble);
-    } else if (a == "--sans" || a == "--serif" || a == "--bold") {
-      ok = value(&args->fonts[a == "--sans" ? 0 : a == "--serif" ? 1 : 2]);
-    } else if (!a.empty() && a[0] == '-') {
-      return "unknown option " + a;
-    } else {
-      args->sources.push_back(a);
+    const std::string word = argv[i];
+    if (word == "-o" || word == "--map" || word == "--disassemble" || word == "--sans" || word == "--serif" ||
+        word == "--bold") {
+      ++i;
+    } else if (word == "--help" || word == "-h") {
+      break;
+    } else if (word == "-" || word == "--") {
+      return parser.Fail("unknown option " + word);
     }
-    if (!ok) return a + " needs a value";
   }
-  if (args->help) return "";
-  if (!args->disassemble.empty()) return args->sources.empty() ? "" : "--disassemble takes no sources";
-  if (args->output.empty()) return "-o IMAGE is required";
-  if (args->sources.empty()) return "no sources";
-  return "";
+  if (auto status = parser.Parse(argc, argv)) return status;
+  if (!args->disassemble.empty()) {
+    if (!args->sources.empty()) return parser.Fail("--disassemble takes no sources");
+    return std::nullopt;
+  }
+  if (args->output.empty()) return parser.Fail("-o IMAGE is required");
+  if (args->sources.empty()) return parser.Fail("no sources");
+  return std::nullopt;
 }
 
 bool ReadFile(const std::string& path, std::string* text) {
@@ -174,15 +174,7 @@ int Disassemble(const Arguments& args) {
 
 int main(int argc, char** argv) {
   Arguments args;
-  const std::string problem = ParseArguments(argc, argv, &args);
-  if (args.help && problem.empty()) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (!problem.empty()) {
-    std::fprintf(stderr, "scc: %s\n\n%s", problem.c_str(), kUsage);
-    return 2;
-  }
+  if (auto status = ParseArguments(argc, argv, &args)) return *status;
   try {
     return args.disassemble.empty() ? Compile(args) : Disassemble(args);
   } catch (const std::exception& e) {
