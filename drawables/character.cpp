@@ -1,7 +1,8 @@
 #include "drawables/character.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/system.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ HRESULT Character::Init(const float rgba[4], std::int32_t id, IDirect3DTexture9*
   if (textures[1] != nullptr) mouths = makeParts(1);
   if (textures[4] != nullptr) eyes = makeParts(4);
 
-  blinkTimer = static_cast<std::uint32_t>(std::rand() % 70);
+  blinkTimer = static_cast<std::uint32_t>(Random() % 70);
   eyeFrame = 2;
-  blinkInterval = static_cast<std::uint32_t>(200 + std::rand() % 70);
+  blinkInterval = static_cast<std::uint32_t>(200 + Random() % 70);
   return S_OK;
 }
 
@@ -150,7 +151,7 @@ void Character::StepBlink() {
   } else {
     blinkStep = 0;
     blinkTimer = 0;
-    blinkInterval = static_cast<std::uint32_t>(200 + std::rand() % 70);
+    blinkInterval = static_cast<std::uint32_t>(200 + Random() % 70);
   }
   eyeFrame = blinkFrames[blinkStep];
 }

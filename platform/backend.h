@@ -28,6 +28,8 @@ struct MouseSnapshot {
   std::int32_t wheel = 0;
 };
 
+struct SystemTime;
+
 struct DesktopRect {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -41,6 +43,24 @@ class Backend {
   // Milliseconds since the program started.
   virtual std::uint64_t NowMs() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
+  // The calendar: the local time, and the seconds since the epoch that seed
+  // the generator. The real clock of the machine unless a backend fixes them.
+  virtual void LocalTime(SystemTime* time);
+  virtual std::uint32_t EpochSeconds();
+
+  // --- threads ----------------------------------------------------------------
+  // A backend may run the program's threads (those of platform Thread) in
+  // turns on its clock. Then waits on another thread or a semaphore poll
+  // with SleepMs, so that they take their turn as well. Thread calls the
+  // hooks: ThreadCreated on the starting thread before the new one exists
+  // (a token, 0 when the backend keeps no turns), ThreadNotStarted when it
+  // could not be made, ThreadEntered first and ThreadExiting last on the new
+  // thread.
+  virtual bool ThreadsTakeTurns() { return false; }
+  virtual std::uintptr_t ThreadCreated() { return 0; }
+  virtual void ThreadNotStarted(std::uintptr_t /*token*/) {}
+  virtual void ThreadEntered(std::uintptr_t /*token*/) {}
+  virtual void ThreadExiting(std::uintptr_t /*token*/) {}
 
   // --- window ---------------------------------------------------------------
   virtual DesktopRect Desktop() = 0;

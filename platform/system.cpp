@@ -40,11 +40,23 @@ int NiceValueOf(ThreadPriority priority) {
 
 Thread::~Thread() { Join(); }
 
+namespace {
+// Whether the threads take turns on the installed backend's clock: waits
+// then poll in 1 ms sleeps of that clock.
+Backend* TurnTakingBackend() {
+  Backend* backend = InstalledBackend();
+  return backend != nullptr && backend->ThreadsTakeTurns() ? backend : nullptr;
+}
+}  // namespace
+
 bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
   if (thread_.joinable() || !body) return false;
   auto finished = std::make_shared<std::atomic<bool>>(false);
+  Backend* backend = InstalledBackend();
+  const std::uintptr_t token = backend != nullptr ? backend->ThreadCreated() : 0;
   try {
-    thread_ = std::thread([body = std::move(body), finished, priority] {
+    thread_ = std::thread([body = std::move(body), finished, priority, backend, token] {
+      if (token != 0) backend->ThreadEntered(token);
       // Nice values are per thread on Linux; raising one needs no rights.
       // A refusal only costs the hint.
       if (priority != ThreadPriority::Normal) {
@@ -52,8 +64,10 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
       }
       body();
       finished->store(true, std::memory_order_release);
+      if (token != 0) backend->ThreadExiting(token);
     });
   } catch (const std::system_error&) {
+    if (token != 0) backend->ThreadNotStarted(token);
     return false;
   }
   finished_ = std::move(finished);
@@ -61,11 +75,23 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
 }
 
 void Thread::Join() {
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  if (Backend* backend = TurnTakingBackend()) {
+    while (!finished_->load(std::memory_order_acquire)) backend->SleepMs(1);
+  }
+  thread_.join();
 }
 
 bool Thread::WaitFor(std::uint32_t ms) {
   if (!thread_.joinable()) return true;
+  if (Backend* backend = TurnTakingBackend()) {
+    for (std::uint32_t waited = 0; !finished_->load(std::memory_order_acquire); ++waited) {
+      if (waited >= ms) return false;
+      backend->SleepMs(1);
+    }
+    thread_.join();
+    return true;
+  }
   // Real time, in 1 ms steps: the thread's end is only visible through its
   // flag, and these waits are short and rare (shut-down).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -82,6 +108,20 @@ bool Thread::WaitFor(std::uint32_t ms) {
 Semaphore::Semaphore(int initial, int maximum) : count_(initial), maximum_(maximum) {}
 
 bool Semaphore::TryAcquireFor(std::uint32_t ms) {
+  if (Backend* backend = TurnTakingBackend()) {
+    for (std::uint32_t waited = 0;; ++waited) {
+      {
+        std::lock_guard lock(mutex_);
+        if (closed_) return false;
+        if (count_ > 0) {
+          --count_;
+          return true;
+        }
+      }
+      if (waited >= ms) return false;
+      backend->SleepMs(1);
+    }
+  }
   std::unique_lock lock(mutex_);
   const bool ready = changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closed_ || count_ > 0; });
   if (!ready || closed_) return false;
@@ -119,7 +159,8 @@ int Semaphore::Count() const {
 
 // --- local time ------------------------------------------------------------------
 
-void GetLocalTime(SystemTime* time) {
+namespace {
+void MachineLocalTime(SystemTime* time) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm fields{};
@@ -132,6 +173,20 @@ void GetLocalTime(SystemTime* time) {
   time->minute = static_cast<std::uint16_t>(fields.tm_min);
   time->second = static_cast<std::uint16_t>(fields.tm_sec);
   time->milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}
+}  // namespace
+
+void Backend::LocalTime(SystemTime* time) { MachineLocalTime(time); }
+
+std::uint32_t Backend::EpochSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+void GetLocalTime(SystemTime* time) {
+  Backend* backend = InstalledBackend();
+  if (backend != nullptr) {
+    backend->LocalTime(time);
+  } else {
+    MachineLocalTime(time);
+  }
 }
 
 // --- program path ----------------------------------------------------------------
@@ -252,4 +307,7 @@ int Random() {
   return static_cast<int>((randomState >> 16) & 0x7FFFu);
 }
 
-std::uint32_t TimeSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+std::uint32_t TimeSeconds() {
+  Backend* backend = InstalledBackend();
+  return backend != nullptr ? backend->EpochSeconds() : static_cast<std::uint32_t>(std::time(nullptr));
+}

@@ -72,7 +72,9 @@ class Semaphore {
   bool closed_ = false;
 };
 
-// The local time as its calendar fields (day of week: Sunday = 0).
+// The local time as its calendar fields (day of week: Sunday = 0), from the
+// installed backend (the headless one keeps a fixed calendar on its clock),
+// or the machine's without one.
 struct SystemTime {
   std::uint16_t year = 0;
   std::uint16_t month = 0;
@@ -113,5 +115,6 @@ bool SyncFile(std::FILE* file);
 inline constexpr int kRandMax = 32767;
 void SeedRandom(std::uint32_t seed);
 int Random();
-// Seconds since the epoch, low 32 bits, for seeding.
+// Seconds since the epoch, low 32 bits, for seeding; from the installed
+// backend like the local time.
 std::uint32_t TimeSeconds();

@@ -13,6 +13,7 @@
 #include "core/load_queue.h"
 #include "core/scene_state.h"
 #include "drawables/character.h"
+#include "platform/system.h"
 #include "platform/win32_window.h"
 #include "scenario/character_layout.h"
 #include "scenario/commands.h"
@@ -64,7 +65,7 @@ void ResumeBlinking(Character& character) {
   character.blinkHoldCounter = 0;
   character.blinkStep = 0;
   character.blinkTimer = 0;
-  character.blinkInterval = static_cast<std::uint32_t>(200 + std::rand() % 70);
+  character.blinkInterval = static_cast<std::uint32_t>(200 + Random() % 70);
 }
 
 // Six uint16 slot flags (or ids) for slots 1..6; slot 0 reads as 0.

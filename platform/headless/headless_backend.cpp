@@ -2,10 +2,31 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
+#include "platform/system.h"
 #include "platform/win32_window.h"
+
+namespace {
+// 2024-04-01 10:00:00 UTC, a Monday: the calendar at clock 0.
+constexpr std::int64_t kCalendarStartSeconds = 1711965600;
+}  // namespace
+
+// One thread's place in the turns.
+struct HeadlessBackend::Turn {
+  std::uint64_t wake = 0;   // while asleep: the clock at which it is due
+  std::uint64_t order = 0;  // while asleep: when it fell asleep, for ties
+  bool owner = false;
+};
+
+namespace {
+// The turn of the calling thread, and the backend it belongs to.
+thread_local const HeadlessBackend* turnBackend = nullptr;
+thread_local HeadlessBackend::Turn* turnOfThread = nullptr;
+}  // namespace
 
 HeadlessBackend::HeadlessBackend() : previous_(InstalledBackend()), owner_(std::this_thread::get_id()) {
   SetBackend(this);
@@ -16,17 +37,129 @@ HeadlessBackend::HeadlessBackend() : previous_(InstalledBackend()), owner_(std::
 }
 
 HeadlessBackend::~HeadlessBackend() {
+  if (turnBackend == this) {
+    turnBackend = nullptr;
+    turnOfThread = nullptr;
+  }
   SetBackend(previous_);
   SetInstanceGuardName("");
 }
 
 void HeadlessBackend::SleepMs(std::uint32_t ms) {
+  if (turns_) {
+    if (Turn* turn = CurrentTurn()) {
+      std::unique_lock lock(turnMutex_);
+      turn->wake = now_.load() + ms;
+      turn->order = ++sleepOrder_;
+      sleeping_.push_back(turn);
+      if (turn->owner) slept_.fetch_add(ms);
+      PassTurnLocked();
+      WaitForTurnLocked(lock, turn);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
   if (std::this_thread::get_id() == owner_) {
     now_.fetch_add(ms);
     slept_.fetch_add(ms);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void HeadlessBackend::LocalTime(SystemTime* time) {
+  const std::uint64_t now = now_.load();
+  const std::time_t seconds = static_cast<std::time_t>(kCalendarStartSeconds + static_cast<std::int64_t>(now / 1000));
+  std::tm fields{};
+  gmtime_r(&seconds, &fields);
+  time->year = static_cast<std::uint16_t>(fields.tm_year + 1900);
+  time->month = static_cast<std::uint16_t>(fields.tm_mon + 1);
+  time->dayOfWeek = static_cast<std::uint16_t>(fields.tm_wday);
+  time->day = static_cast<std::uint16_t>(fields.tm_mday);
+  time->hour = static_cast<std::uint16_t>(fields.tm_hour);
+  time->minute = static_cast<std::uint16_t>(fields.tm_min);
+  time->second = static_cast<std::uint16_t>(fields.tm_sec);
+  time->milliseconds = static_cast<std::uint16_t>(now % 1000);
+}
+
+std::uint32_t HeadlessBackend::EpochSeconds() {
+  return static_cast<std::uint32_t>(kCalendarStartSeconds + static_cast<std::int64_t>(now_.load() / 1000));
+}
+
+// --- turns ---------------------------------------------------------------------------
+
+HeadlessBackend::Turn* HeadlessBackend::CurrentTurn() const { return turnBackend == this ? turnOfThread : nullptr; }
+
+void HeadlessBackend::TakeTurns() {
+  std::lock_guard lock(turnMutex_);
+  if (turns_) return;
+  turnsKept_.push_back(std::make_unique<Turn>());
+  Turn* turn = turnsKept_.back().get();
+  turn->owner = true;
+  turnBackend = this;
+  turnOfThread = turn;
+  running_ = turn;
+  turns_ = true;
+}
+
+std::uintptr_t HeadlessBackend::ThreadCreated() {
+  if (!turns_) return 0;
+  std::lock_guard lock(turnMutex_);
+  turnsKept_.push_back(std::make_unique<Turn>());
+  Turn* turn = turnsKept_.back().get();
+  ready_.push_back(turn);
+  return reinterpret_cast<std::uintptr_t>(turn);
+}
+
+void HeadlessBackend::ThreadNotStarted(std::uintptr_t token) {
+  std::lock_guard lock(turnMutex_);
+  Turn* turn = reinterpret_cast<Turn*>(token);
+  ready_.erase(std::remove(ready_.begin(), ready_.end(), turn), ready_.end());
+}
+
+void HeadlessBackend::ThreadEntered(std::uintptr_t token) {
+  Turn* turn = reinterpret_cast<Turn*>(token);
+  turnBackend = this;
+  turnOfThread = turn;
+  std::unique_lock lock(turnMutex_);
+  WaitForTurnLocked(lock, turn);
+}
+
+void HeadlessBackend::ThreadExiting(std::uintptr_t token) {
+  Turn* turn = reinterpret_cast<Turn*>(token);
+  turnBackend = nullptr;
+  turnOfThread = nullptr;
+  std::lock_guard lock(turnMutex_);
+  if (running_ == turn) PassTurnLocked();
+}
+
+void HeadlessBackend::PassTurnLocked() {
+  if (ready_.empty() && !sleeping_.empty()) {
+    std::uint64_t earliest = sleeping_.front()->wake;
+    for (const Turn* turn : sleeping_) earliest = std::min(earliest, turn->wake);
+    if (earliest > now_.load()) now_.store(earliest);
+    const std::uint64_t now = now_.load();
+    std::vector<Turn*> due;
+    std::vector<Turn*> later;
+    for (Turn* turn : sleeping_) (turn->wake <= now ? due : later).push_back(turn);
+    std::sort(due.begin(), due.end(), [](const Turn* a, const Turn* b) {
+      return a->wake != b->wake ? a->wake < b->wake : a->order < b->order;
+    });
+    ready_.insert(ready_.end(), due.begin(), due.end());
+    sleeping_ = std::move(later);
+  }
+  if (ready_.empty()) {
+    running_ = nullptr;
+  } else {
+    running_ = ready_.front();
+    ready_.pop_front();
+  }
+  turnChanged_.notify_all();
+}
+
+void HeadlessBackend::WaitForTurnLocked(std::unique_lock<std::mutex>& lock, const Turn* turn) {
+  turnChanged_.wait(lock, [&] { return running_ == turn; });
 }
 
 void HeadlessBackend::SetKey(std::uint8_t code, bool down) {

@@ -1,7 +1,18 @@
 // The backend of the tests: no window, no devices, nothing real but memory.
 // A virtual millisecond clock, input scripted by the test between frames,
 // window events pushed by the test, message boxes recorded, and the last
-// presented frame kept for read-back.
+// presented frame kept for read-back. Its calendar is fixed: the local time
+// is 2024-04-01 10:00:00.000 (a Monday) plus the clock, whatever the
+// machine's zone, and so is the generator's seed.
+//
+// By default the program's threads run freely beside the test. With
+// TakeTurns() they run one at a time, in an order that depends on nothing
+// but the program: the thread that made the backend and every thread started
+// through platform Thread afterwards. A thread runs until it sleeps (or
+// waits on a semaphore or another thread, which then poll in 1 ms sleeps);
+// the next thread ready takes over, and when none is ready the clock jumps
+// to the earliest waking time. So the clock moves only while every thread
+// waits, and two runs of the same program give the same frames.
 //
 // Constructing one installs it (SetBackend) and gives the window side a fresh
 // state (ResetWindowSystem); it also points the single-instance guard at a
@@ -17,8 +28,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,12 +52,26 @@ class HeadlessBackend : public Backend {
   HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   // --- clock ------------------------------------------------------------------
-  // Starts at 0. Sleeping on the thread that made the backend advances it;
-  // sleeping on any other thread waits 1 ms of real time and leaves it alone,
-  // so worker threads never move the frame schedule.
+  // Starts at 0. Without turns: sleeping on the thread that made the backend
+  // advances it; sleeping on any other thread waits 1 ms of real time and
+  // leaves it alone, so worker threads never move the frame schedule. With
+  // turns: see above (threads not started through Thread still sleep 1 ms
+  // of real time).
   std::uint64_t NowMs() override { return now_.load(); }
   void SleepMs(std::uint32_t ms) override;
   void AdvanceMs(std::uint64_t ms) { now_.fetch_add(ms); }
+  void LocalTime(SystemTime* time) override;
+  std::uint32_t EpochSeconds() override;
+
+  // --- turns --------------------------------------------------------------------
+  struct Turn;  // a thread's place in the turns (opaque)
+  // Called on the thread that made the backend, before any Thread starts.
+  void TakeTurns();
+  bool ThreadsTakeTurns() override { return turns_; }
+  std::uintptr_t ThreadCreated() override;
+  void ThreadNotStarted(std::uintptr_t token) override;
+  void ThreadEntered(std::uintptr_t token) override;
+  void ThreadExiting(std::uintptr_t token) override;
   // Virtual milliseconds slept so far on the owning thread.
   std::uint64_t SleptMs() const { return slept_.load(); }
 
@@ -115,6 +142,12 @@ class HeadlessBackend : public Backend {
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
  private:
+  // With the turn lock held: hands the turn to the next thread ready, or
+  // moves the clock to the earliest sleeper and wakes every thread due.
+  void PassTurnLocked();
+  void WaitForTurnLocked(std::unique_lock<std::mutex>& lock, const Turn* turn);
+  Turn* CurrentTurn() const;
+
   Backend* previous_;
   std::string guardName_;
   std::thread::id owner_;
@@ -141,6 +174,15 @@ class HeadlessBackend : public Backend {
   int displayMode_ = 0;
   int displayModeChanges_ = 0;
   bool cursorVisible_ = true;
+
+  bool turns_ = false;
+  std::mutex turnMutex_;
+  std::condition_variable turnChanged_;
+  std::vector<std::unique_ptr<Turn>> turnsKept_;  // every thread's, for the tokens
+  const Turn* running_ = nullptr;
+  std::deque<Turn*> ready_;
+  std::vector<Turn*> sleeping_;  // in the order they fell asleep
+  std::uint64_t sleepOrder_ = 0;
 
   std::uint64_t presentCount_ = 0;
   std::vector<std::uint32_t> frame_;

@@ -7,6 +7,7 @@
 
 #include "content_layout.h"
 #include "platform/direct3d9.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -56,6 +57,20 @@ TEST(Character, FacePartSizeDependsOnTextureSizeAndId) {
     EXPECT_GE(ch.blinkInterval, 200u);
     EXPECT_LT(ch.blinkInterval, 270u);
   }
+}
+
+// The blink's start and interval come from the program's generator, the one
+// seeded at start-up, so that a seed gives the same blinking on any machine.
+TEST(Character, BlinkTimesComeFromTheSeededGenerator) {
+  SeedRandom(12345);
+  const std::uint32_t timer = static_cast<std::uint32_t>(Random() % 70);
+  const std::uint32_t interval = static_cast<std::uint32_t>(200 + Random() % 70);
+  SeedRandom(12345);
+  Character ch;
+  auto textures = MakeTextures(true, true);
+  ch.Init(kWhite, 7, textures.data(), 256, 256, 0, 0, 0, 512);
+  EXPECT_EQ(ch.blinkTimer, timer);
+  EXPECT_EQ(ch.blinkInterval, interval);
 }
 
 // The content tools draw each character's face pictures at the size the

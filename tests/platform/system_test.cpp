@@ -189,3 +189,63 @@ TEST(HeadlessClock, TimeGetTimeWrapsAt32Bits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessCalendar, IsFixedOnTheClock) {
+  HeadlessBackend backend;
+  SystemTime time;
+  GetLocalTime(&time);
+  EXPECT_EQ(std::vector<int>({time.year, time.month, time.day, time.dayOfWeek, time.hour, time.minute, time.second,
+                              time.milliseconds}),
+            std::vector<int>({2024, 4, 1, 1, 10, 0, 0, 0}));
+  const std::uint32_t seed = TimeSeconds();
+  backend.AdvanceMs(61500);
+  GetLocalTime(&time);
+  EXPECT_EQ(std::vector<int>({time.minute, time.second, time.milliseconds}), std::vector<int>({1, 1, 500}));
+  EXPECT_EQ(TimeSeconds(), seed + 61);
+}
+
+// With turns, what the threads see of the clock and of each other is the
+// same on every run: the loader-like worker wakes at exact times, a semaphore
+// wait ends at the virtual moment of the release, and the order of events
+// never varies.
+TEST(HeadlessTurns, ThreadsMoveWithTheClockInAFixedOrder) {
+  std::vector<std::string> firstRun;
+  for (int run = 0; run < 20; ++run) {
+    HeadlessBackend backend;
+    backend.TakeTurns();
+    std::vector<std::string> events;  // written only by the thread whose turn it is
+    Semaphore gate(0, 1);
+    Thread sleeper;
+    Thread waiter;
+    ASSERT_TRUE(sleeper.Start([&] {
+      for (int i = 0; i < 3; ++i) {
+        Sleep(100);
+        events.push_back("sleeper " + std::to_string(timeGetTime()));
+      }
+    }, ThreadPriority::Lowest));
+    ASSERT_TRUE(waiter.Start([&] {
+      const bool early = gate.TryAcquireFor(10);
+      events.push_back("waiter " + std::to_string(early) + " " + std::to_string(timeGetTime()));
+      const bool late = gate.TryAcquireFor(500);
+      events.push_back("waiter " + std::to_string(late) + " " + std::to_string(timeGetTime()));
+    }));
+    // The main thread: a frame every 16 ms, the gate opened at 150.
+    while (timeGetTime() < 150) Sleep(16);
+    events.push_back("main " + std::to_string(timeGetTime()));
+    gate.Release();
+    waiter.Join();
+    sleeper.Join();
+    EXPECT_EQ(timeGetTime(), 300u);
+    if (run == 0) {
+      firstRun = events;
+      EXPECT_EQ(events, std::vector<std::string>({"waiter 0 10", "sleeper 100", "main 160", "waiter 1 160",
+                                                  "sleeper 200", "sleeper 300"}));
+    } else {
+      ASSERT_EQ(events, firstRun) << "run " << run;
+    }
+  }
+}
+
+}  // namespace
