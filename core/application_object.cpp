@@ -39,11 +39,15 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previous*/, const char* /*commandLin
   // A failed start-up ends the process right away; the object is not torn
   // down, as nothing past the window was started.
   if (application->window == nullptr) return -1;
-  const int result = application->Run();
+  int result = application->Run();
   delete application;
   application = nullptr;
   // The ruby sheet outlives every page and caption.
   ReleaseRubyTexture();
+  // A loader that stopped (an archive it could not read) is a failure, also
+  // when a close request ended the loop first: the worker is joined by now,
+  // so a failure met on its last pass counts too.
+  if (GetLoadQueue().running.load(std::memory_order_relaxed) == 0) result = -1;
   return result;
 }
 
@@ -116,7 +120,7 @@ int Application::Run() {
   bootDone_ = false;
   for (;;) {
     if (PeekMessageA(&message)) {
-      if (GetMessageA(&message) == 0) return 0;
+      if (GetMessageA(&message) == 0) return static_cast<std::int32_t>(message.wParam);
       TranslateMessage(&message);
       DispatchMessageA(&message);
       continue;
@@ -129,9 +133,9 @@ void Application::RunIdlePass() {
   StepBootOrTick(
       &bootDone_, [this] { return sceneManager->LoadBootResources(); }, [this] { sceneManager->Tick(); });
 
-  // The loader stops on an archive it cannot read; the quit is posted on
-  // every pass until the loop takes it.
-  if (GetLoadQueue().running.load(std::memory_order_relaxed) == 0) PostQuitMessage(0);
+  // The loader stops on an archive it cannot read; the quit, a failure's, is
+  // posted on every pass until the loop takes it.
+  if (GetLoadQueue().running.load(std::memory_order_relaxed) == 0) PostQuitMessage(-1);
 
   GraphicsDevice& graphics = GetGraphicsDevice();
   if (graphics.device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) graphics.Reset();

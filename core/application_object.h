@@ -30,8 +30,9 @@ class Application {
   // instance, or no device).
   HRESULT CreateMainWindow();
   // Builds the paths, creates the scene manager and the input devices and
-  // runs the main loop until the quit message: 0. -1 when the program's
-  // directory cannot be found.
+  // runs the main loop until the quit message: its exit code (0 after a
+  // close request or a quit from the title, -1 once the loader has stopped).
+  // -1 when the program's directory cannot be found.
   int Run();
 
   HWND window = nullptr;  // 0 until it exists, and 0 again when start-up failed
@@ -58,8 +59,9 @@ extern Application* application;
 
 void CreateApplication(HINSTANCE instance);
 
-// The entry point: -1 when start-up failed, else the result of Run (0 after
-// a normal run). Only the instance is used; the game takes no command line.
+// The entry point: -1 when start-up failed or the loader stopped on a
+// failure, else the result of Run (0 after a normal run). Only the instance
+// is used; the game takes no command line.
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int show);
 
 LRESULT WindowProc(HWND window, WindowMessage message, std::uint32_t wParam, std::uint32_t lParam);

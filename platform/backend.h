@@ -56,7 +56,10 @@ class Backend {
   // Shows an 800x600 frame of 0xFFRRGGBB pixels (pitch in pixels).
   virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
   virtual void SetSystemCursorVisible(bool visible) = 0;
-  // Whether the graphics device can be made at all.
+  // Whether there is a video system (a display) at all.
+  virtual bool VideoAvailable() = 0;
+  // Whether the graphics device can be made: a video system and, once the
+  // window exists, a renderer for it.
   virtual bool GraphicsAvailable() = 0;
 
   // --- input ------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/system.h"
+
 namespace {
 
 // Pictures with a side above this are refused before any pixel is decoded.
@@ -313,12 +315,9 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, ImageFileFormat format, IDirect
   }
   if (area.right <= area.left || area.bottom <= area.top) return E_INVALIDARG;
 
-  // Paths may use the backslashes of the original file layout.
-  std::string name(path);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+  // Paths may use the backslashes of the original file layout; only a
+  // regular file (or a new one) is written.
+  std::FILE* file = OpenFile(path, "wb");
   if (file == nullptr) return E_FAIL;
   const Color* origin = surface->Pixels() + static_cast<std::size_t>(area.top) * surface->Width() + area.left;
   bool ok = EncodeJpeg(file, origin, surface->Width(), static_cast<std::uint32_t>(area.right - area.left),

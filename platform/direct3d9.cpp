@@ -317,10 +317,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(std::uint32_t swapChain, std::uint32_t i
   return S_OK;
 }
 
-HRESULT IDirect3DDevice9::ShowCursor(bool show) {
-  GetBackend().SetSystemCursorVisible(show);
-  return S_OK;
-}
+HRESULT IDirect3DDevice9::ShowCursor(bool /*show*/) { return S_OK; }
 
 HRESULT IDirect3DDevice9::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                         std::uint32_t usage, Format format, Pool pool, IDirect3DTexture9** texture) {
@@ -362,13 +359,15 @@ HRESULT IDirect3D9::GetAdapterDisplayMode(std::uint32_t adapter, DisplayMode* mo
 HRESULT IDirect3D9::CreateDevice(std::uint32_t adapter, DeviceType, void*, std::uint32_t, PresentParameters* parameters,
                                  IDirect3DDevice9** device) {
   if (adapter != 0 || parameters == nullptr || device == nullptr) return E_INVALIDARG;
+  *device = nullptr;
+  if (!GetBackend().GraphicsAvailable()) return D3DERR_NOTAVAILABLE;
   *device = new IDirect3DDevice9(*parameters);
   return S_OK;
 }
 
 IDirect3D9* Direct3DCreate9(std::uint32_t) {
   direct3DCreateCalls.fetch_add(1, std::memory_order_relaxed);
-  if (!GetBackend().GraphicsAvailable()) return nullptr;
+  if (!GetBackend().VideoAvailable()) return nullptr;
   return new IDirect3D9();
 }
 

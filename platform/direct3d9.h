@@ -185,6 +185,8 @@ class IDirect3DDevice9 {
   // A copy of the back buffer as it is now; the caller releases it.
   HRESULT GetBackBuffer(std::uint32_t swapChain, std::uint32_t index, BackBufferType type,
                         IDirect3DSurface9** surface);
+  // The device cursor has no image here: showing it draws nothing, and the
+  // system cursor is left as it is (hidden over the client area).
   HRESULT ShowCursor(bool show);
 
   // Usage 0, format A8R8G8B8, managed pool; texels start as 0 (transparent).
@@ -214,6 +216,7 @@ class IDirect3D9 {
   std::uint32_t Release();
   // The desktop's mode; adapter 0 only.
   HRESULT GetAdapterDisplayMode(std::uint32_t adapter, DisplayMode* mode);
+  // Fails (D3DERR_NOTAVAILABLE) when the window has no renderer.
   HRESULT CreateDevice(std::uint32_t adapter, DeviceType type, void* focusWindow, std::uint32_t behaviour,
                        PresentParameters* parameters, IDirect3DDevice9** device);
 
@@ -224,7 +227,7 @@ class IDirect3D9 {
   std::atomic<std::uint32_t> refs_{1};
 };
 
-// Null when the graphics backend is unavailable.
+// Null when there is no video system at all (no display).
 IDirect3D9* Direct3DCreate9(std::uint32_t sdkVersion);
 // How many times Direct3DCreate9 was called in this process (successful or not).
 std::uint32_t Direct3DCreateCount();

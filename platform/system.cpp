@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <system_error>
@@ -24,6 +26,18 @@ void Sleep(std::uint32_t ms) { GetBackend().SleepMs(ms); }
 
 // --- threads ---------------------------------------------------------------------
 
+int NiceValueOf(ThreadPriority priority) {
+  switch (priority) {
+    case ThreadPriority::Lowest:
+      return 19;
+    case ThreadPriority::BelowNormal:
+      return 5;
+    case ThreadPriority::Normal:
+      break;
+  }
+  return 0;
+}
+
 Thread::~Thread() { Join(); }
 
 bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
@@ -31,10 +45,10 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   try {
     thread_ = std::thread([body = std::move(body), finished, priority] {
-      if (priority == ThreadPriority::Lowest) {
-        // Nice values are per thread on Linux; raising one needs no rights.
-        // A refusal only costs the hint.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+      // Nice values are per thread on Linux; raising one needs no rights.
+      // A refusal only costs the hint.
+      if (priority != ThreadPriority::Normal) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), NiceValueOf(priority));
       }
       body();
       finished->store(true, std::memory_order_release);
@@ -167,7 +181,44 @@ std::string SystemPath(const std::string& path) {
 }
 }  // namespace
 
-std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(SystemPath(path).c_str(), mode); }
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  if (mode == nullptr) return nullptr;
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r':
+      flags = O_RDONLY;
+      break;
+    case 'w':
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return nullptr;
+  }
+  if (std::strchr(mode, '+') != nullptr) flags = (flags & ~O_WRONLY) | O_RDWR;
+  // O_NONBLOCK: opening a named pipe must not wait for its other end. The
+  // descriptor is looked at before anything is read or written through it.
+  const int fd = open(SystemPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  // Reads and writes of a regular file block as usual.
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, mode);
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 bool DeleteFile(const std::string& path) { return std::remove(SystemPath(path).c_str()) == 0; }
 

@@ -21,7 +21,11 @@ std::uint64_t GetTickCount64Ms();
 // Sleeps at least ms milliseconds (advances the virtual clock in tests).
 void Sleep(std::uint32_t ms);
 
-enum class ThreadPriority { Lowest, Normal };
+// Below normal is one step under the normal priority (nice 5), the lowest
+// the bottom of what a process may set without rights (nice 19).
+enum class ThreadPriority { Lowest, BelowNormal, Normal };
+// The nice value a thread of the priority runs at.
+int NiceValueOf(ThreadPriority priority);
 
 // A thread with a join. Start() returns false when the thread could not be
 // started; the function then never runs.
@@ -91,6 +95,9 @@ void OverrideModuleFileName(const std::string* path);
 std::string ProgramDirectory(const std::string& modulePath);
 
 // fopen with the backslashes of the path turned into '/' at the call only.
+// Only regular files open: a directory, a named pipe, a device or a socket
+// gives null at once (a pipe without a writer is not waited for), as a
+// missing file does.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 // Deletes a file; false when it did not exist or could not be removed.
 bool DeleteFile(const std::string& path);

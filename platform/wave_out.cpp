@@ -1,6 +1,9 @@
 #include "platform/wave_out.h"
 
+#include <SDL_audio.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -26,6 +29,10 @@ struct WaveOutVoice {
   bool haveNext = false;
   std::int32_t current[2] = {0, 0};
   std::int32_t next[2] = {0, 0};
+
+  // More than two channels: left and right as weighted sums of the source
+  // channels (16.16 fixed point, in the source's channel order).
+  std::int32_t mixDown[2][8] = {};
 };
 
 namespace {
@@ -47,6 +54,62 @@ struct Mixer {
 Mixer& GetMixer() {
   static Mixer* mixer = new Mixer;
   return *mixer;
+}
+
+// Where each channel of a stream in the Vorbis order goes in SDL's channel
+// order, for SDL's layout of `sdlChannels`. SDL's three- and five-channel
+// layouts have no centre (2.1 is FL FR LFE, 4.1 is FL FR LFE BL BR), so those
+// streams are placed in its 5.1 layout with the missing channels silent.
+//   Vorbis                         SDL
+//   3: L C R                       6: FL FR FC LFE SL SR
+//   4: FL FR RL RR                 4: FL FR BL BR
+//   5: FL C FR RL RR               6
+//   6: FL C FR RL RR LFE           6
+//   7: FL C FR SL SR RC LFE        7: FL FR FC LFE BC SL SR
+//   8: FL C FR SL SR RL RR LFE     8: FL FR FC LFE BL BR SL SR
+struct ChannelPlacement {
+  int sdlChannels;
+  int slot[8];
+};
+constexpr ChannelPlacement kPlacements[] = {
+    {6, {0, 2, 1}},
+    {4, {0, 1, 2, 3}},
+    {6, {0, 2, 1, 4, 5}},
+    {6, {0, 2, 1, 4, 5, 3}},
+    {7, {0, 2, 1, 5, 6, 4, 3}},
+    {8, {0, 2, 1, 6, 7, 4, 5, 3}},
+};
+
+// The weights of a stream of 3 to 8 channels, taken from SDL's own
+// conversion to stereo: each channel alone at full scale, put in SDL's
+// order, gives its column. SDL scales each output so that its weights sum to
+// 1 (full scale on every channel never clips); the silent slots of the 3-
+// and 5-channel placements are left out of that sum by the same rule.
+bool BuildMixDown(std::uint16_t channels, std::int32_t (&mixDown)[2][8]) {
+  if (channels < 3 || channels > 8) return false;
+  const ChannelPlacement& placement = kPlacements[channels - 3];
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, static_cast<Uint8>(placement.sdlChannels), 48000, AUDIO_F32SYS, 2,
+                        48000) < 0) {
+    return false;
+  }
+  const int frameFloats = placement.sdlChannels;
+  std::vector<float> buffer(static_cast<std::size_t>(channels * frameFloats * std::max(cvt.len_mult, 1)), 0.0f);
+  for (int c = 0; c < channels; ++c) buffer[static_cast<std::size_t>(c * frameFloats + placement.slot[c])] = 1.0f;
+  if (cvt.needed != 0) {
+    cvt.buf = reinterpret_cast<Uint8*>(buffer.data());
+    cvt.len = static_cast<int>(channels * frameFloats * sizeof(float));
+    if (SDL_ConvertAudio(&cvt) < 0 || cvt.len_cvt != static_cast<int>(channels * 2 * sizeof(float))) return false;
+  }
+  for (int side = 0; side < 2; ++side) {
+    double sum = 0.0;
+    for (int c = 0; c < channels; ++c) sum += buffer[static_cast<std::size_t>(2 * c + side)];
+    if (!(sum > 0.0)) return false;
+    for (int c = 0; c < channels; ++c) {
+      mixDown[side][c] = static_cast<std::int32_t>(std::lround(buffer[static_cast<std::size_t>(2 * c + side)] / sum * 65536.0));
+    }
+  }
+  return true;
 }
 
 bool IsOpen(const Mixer& mixer, HWAVEOUT device) {
@@ -82,16 +145,30 @@ bool PullFrame(WaveOutVoice& voice, std::int32_t frame[2]) {
       continue;
     }
     const char* bytes = header->data + voice.frontOffset;
-    std::int16_t left;
-    std::int16_t right;
-    std::memcpy(&left, bytes, 2);
-    if (voice.format.channels >= 2) {
-      std::memcpy(&right, bytes + 2, 2);
+    const std::uint16_t channels = voice.format.channels;
+    if (channels <= 2) {
+      std::int16_t left;
+      std::int16_t right;
+      std::memcpy(&left, bytes, 2);
+      if (channels == 2) {
+        std::memcpy(&right, bytes + 2, 2);
+      } else {
+        right = left;
+      }
+      frame[0] = left;
+      frame[1] = right;
     } else {
-      right = left;
+      std::int64_t left = 0;
+      std::int64_t right = 0;
+      for (std::uint16_t c = 0; c < channels; ++c) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes + 2 * c, 2);
+        left += std::int64_t{voice.mixDown[0][c]} * sample;
+        right += std::int64_t{voice.mixDown[1][c]} * sample;
+      }
+      frame[0] = static_cast<std::int32_t>((left + 32768) >> 16);
+      frame[1] = static_cast<std::int32_t>((right + 32768) >> 16);
     }
-    frame[0] = left;
-    frame[1] = right;
     voice.frontOffset += frameBytes;
     voice.position += frameBytes;
     if (header->bufferLength - voice.frontOffset < frameBytes) {
@@ -157,22 +234,20 @@ bool ValidHeader(const WaveHeader* header, std::uint32_t headerSize) {
   return header != nullptr && headerSize == sizeof(WaveHeader) && header->data != nullptr;
 }
 
-// The sink in force when it can play, else null. Asked outside the mixer's
-// lock: a sink's first use may open its device and start the device's audio
-// thread, whose callback takes the mixer's lock while the device holds its
-// own lock, so taking the device's lock under the mixer's could deadlock.
-WaveOutSink* AvailableSink(Mixer& mixer) {
-  WaveOutSink* sink = nullptr;
-  {
-    std::lock_guard lock(mixer.mutex);
-    sink = mixer.sink;
-  }
-  return sink != nullptr && sink->Available() ? sink : nullptr;
+// The sink is asked whether it can play outside the mixer's lock: the first
+// question may open the output, whose thread mixes under that lock.
+WaveOutSink* CurrentSink() {
+  Mixer& mixer = GetMixer();
+  std::lock_guard lock(mixer.mutex);
+  return mixer.sink;
 }
 
 }  // namespace
 
-std::uint32_t waveOutGetNumDevs() { return AvailableSink(GetMixer()) != nullptr ? 1 : 0; }
+std::uint32_t waveOutGetNumDevs() {
+  WaveOutSink* sink = CurrentSink();
+  return sink != nullptr && sink->Available() ? 1 : 0;
+}
 
 MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat* format, WaveOutProc callback,
                      std::uintptr_t instance, std::uint32_t flags) {
@@ -185,11 +260,15 @@ MMRESULT waveOutOpen(HWAVEOUT* device, std::uint32_t deviceId, const WaveFormat*
       format->blockAlign != format->channels * 2) {
     return WAVERR_BADFORMAT;
   }
+  WaveOutSink* sink = CurrentSink();
+  if (sink == nullptr || !sink->Available()) return MMSYSERR_NODRIVER;
   Mixer& mixer = GetMixer();
-  WaveOutSink* sink = AvailableSink(mixer);
   std::lock_guard lock(mixer.mutex);
-  if (sink == nullptr || mixer.sink != sink) return MMSYSERR_NODRIVER;
+  if (mixer.sink != sink) return MMSYSERR_NODRIVER;
+  std::int32_t mixDown[2][8] = {};
+  if (format->channels > 2 && !BuildMixDown(format->channels, mixDown)) return WAVERR_BADFORMAT;
   auto* voice = new WaveOutVoice;
+  std::memcpy(voice->mixDown, mixDown, sizeof mixDown);
   voice->format = *format;
   voice->callback = callback;
   voice->instance = instance;

@@ -48,8 +48,11 @@ inline constexpr std::uint32_t WHDR_INQUEUE = 0x4;
 
 inline constexpr std::uint32_t TIME_BYTES = 1;
 
-// Only 16-bit PCM with 1 or more channels and a rate of 1 Hz to 384 kHz is
-// played; anything else fails to open with WAVERR_BADFORMAT.
+// Only 16-bit PCM with 1 to 8 channels and a rate of 1 Hz to 384 kHz is
+// played; anything else fails to open with WAVERR_BADFORMAT. Channels are in
+// the Vorbis order (3: left, centre, right; 6: left, centre, right, rear
+// left, rear right, LFE); more than two are mixed down to the stereo mix with
+// SDL's weights, mono plays on both sides.
 struct WaveFormat {
   std::uint16_t formatTag = 0;
   std::uint16_t channels = 0;

@@ -30,6 +30,7 @@ struct WindowSystem {
   std::vector<std::unique_ptr<WindowObject>> windows;
   std::deque<MSG> queue;
   bool quitPosted = false;
+  int quitCode = 0;
 };
 
 WindowSystem& State() {
@@ -85,6 +86,7 @@ void ResetWindowSystem() {
   state.windows.clear();
   state.queue.clear();
   state.quitPosted = false;
+  state.quitCode = 0;
   ResetInputFocus();
 }
 
@@ -150,7 +152,7 @@ bool PeekMessageA(MSG* message) {
     return true;
   }
   if (state.quitPosted) {
-    *message = MSG{MainWindow(), WindowMessage::Quit, 0, 0};
+    *message = MSG{MainWindow(), WindowMessage::Quit, static_cast<std::uint32_t>(state.quitCode), 0};
     return true;
   }
   return false;
@@ -167,7 +169,7 @@ int GetMessageA(MSG* message) {
     }
     if (state.quitPosted) {
       state.quitPosted = false;
-      *message = MSG{MainWindow(), WindowMessage::Quit, 0, 0};
+      *message = MSG{MainWindow(), WindowMessage::Quit, static_cast<std::uint32_t>(state.quitCode), 0};
       return 0;
     }
     // Blocks like the system call: callers peek first, so this waits only
@@ -184,7 +186,11 @@ LRESULT DispatchMessageA(const MSG* message) {
   return message->window->procedure(message->window, message->message, message->wParam, message->lParam);
 }
 
-void PostQuitMessage(int /*exitCode*/) { State().quitPosted = true; }
+void PostQuitMessage(int exitCode) {
+  WindowSystem& state = State();
+  state.quitPosted = true;
+  state.quitCode = exitCode;
+}
 
 LRESULT DefWindowProcA(HWND /*window*/, WindowMessage message, std::uint32_t /*wParam*/, std::uint32_t /*lParam*/) {
   // Outside the client area the class cursor (the system arrow) shows.

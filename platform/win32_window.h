@@ -21,7 +21,7 @@ enum class WindowMessage : std::uint32_t {
   Activate,   // wParam low word: 1 activated, 0 deactivated
   Paint,      // part of the window must be redrawn
   SetCursor,  // lParam low word: the hit code (kHitClient over the client area)
-  Quit,       // taken by GetMessageA, never dispatched
+  Quit,       // taken by GetMessageA, never dispatched; wParam: the exit code
 };
 
 inline constexpr std::uint32_t kHitClient = 1;
@@ -67,7 +67,8 @@ bool PeekMessageA(MSG* message);
 int GetMessageA(MSG* message);
 void TranslateMessage(const MSG* message);
 LRESULT DispatchMessageA(const MSG* message);
-// Queues the quit message; it is taken after every message queued before it.
+// Queues the quit message; it is taken after every message queued before it
+// and carries the exit code of the last call in its wParam.
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcA(HWND window, WindowMessage message, std::uint32_t wParam, std::uint32_t lParam);
 void ValidateRect(HWND window, const Rect* rect);

@@ -345,22 +345,30 @@ bool VorbisDriver::OpenFile(const char* path) {
   memoryStream = MemoryStream{};
   sourceFile = nullptr;
   driverState.store(DriverPaused, std::memory_order_release);
-  if (!StartThread(ThreadPriority::Lowest)) {
+  if (!StartThread(ThreadPriority::BelowNormal)) {
     driverState.store(DriverClosed, std::memory_order_release);
     return false;
   }
+  if (OpenSourceFile(path)) return true;
+  // Nothing opened: the thread is ended here and the driver keeps a count,
+  // so that it can open again as it could before this call.
+  {
+    std::lock_guard lock(streamLock);
+    FinishFailedOpen();
+  }
+  EndOldThread();
+  freeBufferCount = std::make_unique<Semaphore>(kBufferCount, kBufferCount);
+  return false;
+}
 
+bool VorbisDriver::OpenSourceFile(const char* path) {
   std::lock_guard lock(streamLock);
   sourceFile = ::OpenFile(path, "rb");
-  if (sourceFile == nullptr) {
-    FinishFailedOpen();
-    return false;
-  }
+  if (sourceFile == nullptr) return false;
   const ov_callbacks callbacks = {ReadFile, SeekFile, CloseFile, TellFile};
   if (ov_open_callbacks(sourceFile, &decoder, nullptr, 0, callbacks) < 0) {
     std::fclose(sourceFile);
     sourceFile = nullptr;
-    FinishFailedOpen();
     return false;
   }
   streamInfo = ov_info(&decoder, -1);

@@ -121,6 +121,9 @@ class VorbisDriver final : public Vox {
   bool RestartFromTop();
   bool StartThread(ThreadPriority priority);
   void FinishFailedOpen();
+  // OpenFile's file, decoder and device; false when one of them fails (a
+  // stream that was opened stays for Close to clear).
+  bool OpenSourceFile(const char* path);
 
   std::uint8_t pcmScratch[kReadBytes];
   OggVorbis_File decoder;

@@ -92,7 +92,9 @@ class HeadlessBackend : public Backend {
   const std::string& InstanceGuardName() const { return guardName_; }
 
   // --- configuration ------------------------------------------------------------------
-  // false: the graphics device cannot be made.
+  // false: there is no video system (Direct3DCreate9 gives null).
+  void SetVideoAvailable(bool available) { videoAvailable_ = available; }
+  // false: the graphics device cannot be made (CreateDevice fails).
   void SetGraphicsAvailable(bool available) { graphicsAvailable_ = available; }
   // false: CreateMainWindow fails.
   void SetWindowAvailable(bool available) { windowAvailable_ = available; }
@@ -106,7 +108,8 @@ class HeadlessBackend : public Backend {
   bool PollEvent(WindowEvent* event) override;
   void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
   void SetSystemCursorVisible(bool visible) override { cursorVisible_ = visible; }
-  bool GraphicsAvailable() override { return graphicsAvailable_; }
+  bool VideoAvailable() override { return videoAvailable_; }
+  bool GraphicsAvailable() override { return videoAvailable_ && graphicsAvailable_; }
   void ReadKeyboard(std::uint8_t keys[256]) override;
   MouseSnapshot ReadMouse() override;
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
@@ -125,6 +128,7 @@ class HeadlessBackend : public Backend {
   std::vector<MessageBoxRecord> messageBoxes_;
 
   bool windowAvailable_ = true;
+  bool videoAvailable_ = true;
   bool graphicsAvailable_ = true;
   DesktopRect desktop_{1920, 1080};
   bool windowCreated_ = false;

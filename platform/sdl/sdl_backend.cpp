@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include "platform/sdl/close_signals.h"
+
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -186,6 +188,11 @@ SdlBackend::SdlBackend() {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // Full screen must not change the display's mode or minimise on focus loss.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // SIGTERM, SIGINT and SIGHUP are ours: each is a close request, and it
+  // also ends a message box that is up (SDL's own handlers would only queue
+  // a quit that nobody reads while the box waits).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InstallCloseSignals();
   videoReady_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!videoReady_) std::fprintf(stderr, "lumo: no video: %s\n", SDL_GetError());
 }
@@ -195,6 +202,7 @@ SdlBackend::~SdlBackend() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoReady_) SDL_Quit();
+  UninstallCloseSignals();
 }
 
 std::uint64_t SdlBackend::NowMs() {
@@ -281,14 +289,19 @@ bool SdlBackend::SetDisplayMode(int mode) {
 }
 
 bool SdlBackend::PollEvent(WindowEvent* event) {
+  if (CloseSignalReceived() && !closeReported_) {
+    closeReported_ = true;
+    event->type = WindowEventType::Close;
+    return true;
+  }
   if (!videoReady_) return false;
   const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
   SDL_Event sdlEvent;
   while (SDL_PollEvent(&sdlEvent) != 0) {
     switch (sdlEvent.type) {
       case SDL_QUIT:
-        // Also the answer to SIGINT and SIGTERM. Closing the window sends
-        // both a window close and a quit: one Close is enough.
+        // Closing the window sends both a window close and a quit: one
+        // Close is enough.
         if (closeReported_) break;
         closeReported_ = true;
         event->type = WindowEventType::Close;
@@ -343,6 +356,8 @@ void SdlBackend::Present(const std::uint32_t* pixels, int width, int height, int
 void SdlBackend::SetSystemCursorVisible(bool visible) {
   if (videoReady_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
+
+bool SdlBackend::VideoAvailable() { return videoReady_; }
 
 bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || renderer_ != nullptr); }
 
@@ -415,10 +430,18 @@ MouseSnapshot SdlBackend::ReadMouse() {
 }
 
 void SdlBackend::ShowMessageBox(const std::string& text, const std::string& caption) {
-  // One box at a time, from whichever thread asks; with no display to show
-  // it, the text goes to standard error.
+  // One box at a time, from whichever thread asks. Once a close signal has
+  // come no box is shown any more (one that is up is ended by it): the
+  // program is closing. A text that no box showed to the end goes to
+  // standard error.
   std::lock_guard lock(messageBoxMutex_);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  bool shown = false;
+  if (!CloseSignalReceived()) {
+    MessageBoxHelperScope helper;
+    // A box ended by a close signal was not read. (SDL reports a helper
+    // that failed as a box shown.)
+    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0 &&
+            !CloseSignalReceived();
   }
+  if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }

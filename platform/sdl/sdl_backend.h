@@ -51,6 +51,7 @@ class SdlBackend : public Backend {
   bool PollEvent(WindowEvent* event) override;
   void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
   void SetSystemCursorVisible(bool visible) override;
+  bool VideoAvailable() override;
   bool GraphicsAvailable() override;
 
   void ReadKeyboard(std::uint8_t keys[256]) override;

@@ -65,16 +65,30 @@ TEST(StartUpTest, SecondInstanceShowsItsMessageAndCreatesNoWindow) {
   ResetCoreGlobals();
 }
 
+// No video system at all ends the start silently; a device that cannot be
+// made (no renderer for the window) says so first.
 TEST(StartUpTest, NoDeviceEndsStartUpWithMinusOne) {
-  HeadlessBackend backend;
-  ResetCoreGlobals();
-  backend.SetGraphicsAvailable(false);
-  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
-  EXPECT_EQ(application->window, nullptr);
-  EXPECT_FALSE(backend.WindowShown());
-  delete application;
-  application = nullptr;
-  ResetCoreGlobals();
+  struct Case {
+    bool video;
+    std::size_t messages;
+  };
+  for (const Case& c : {Case{false, 0}, Case{true, 1}}) {
+    HeadlessBackend backend;
+    ResetCoreGlobals();
+    backend.SetVideoAvailable(c.video);
+    backend.SetGraphicsAvailable(false);
+    EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
+    EXPECT_EQ(application->window, nullptr);
+    EXPECT_FALSE(backend.WindowShown());
+    ASSERT_EQ(backend.MessageBoxCount(), c.messages) << c.video;
+    if (c.messages != 0) {
+      EXPECT_EQ(backend.MessageBoxes()[0].text, "デバイスの初期化に失敗しました");
+      EXPECT_EQ(backend.MessageBoxes()[0].caption, "ERROR");
+    }
+    delete application;
+    application = nullptr;
+    ResetCoreGlobals();
+  }
 }
 
 // Without the program's directory no archive, settings or save path can be
@@ -104,7 +118,7 @@ TEST_F(EngineFixture, LoaderThatCannotStartMakesTheMainLoopQuit) {
   ASSERT_EQ(queue.running.load(), 1);
   EXPECT_FALSE(queue.StartWorker());
   EXPECT_EQ(queue.running.load(), 0);
-  EXPECT_EQ(application->Run(), 0);
+  EXPECT_EQ(application->Run(), -1);  // a failure, not a success
   EXPECT_EQ(backend.PresentCount(), 0u);  // the boot never finished: no frame
 }
 
@@ -115,6 +129,17 @@ TEST_F(EngineFixture, WindowIsCaptionedAndCentredAroundTheClientArea) {
   EXPECT_EQ(renderStateDevice, GetGraphicsDevice().device);
   EXPECT_EQ(glyphDevice, GetGraphicsDevice().device);
   EXPECT_EQ(thumbnailDevice, GetGraphicsDevice().device);
+}
+
+// Over the client area the system cursor stays hidden (the game draws its
+// own); over the frame the system's arrow shows again.
+TEST_F(EngineFixture, SystemCursorIsHiddenOverTheClientAreaOnly) {
+  constexpr std::uint32_t kHitCaption = 2;
+  const std::pair<std::uint32_t, bool> steps[] = {{kHitClient, false}, {kHitCaption, true}, {kHitClient, false}};
+  for (const auto& [hit, visible] : steps) {
+    WindowProc(application->window, WindowMessage::SetCursor, 0, hit);
+    EXPECT_EQ(backend.SystemCursorVisible(), visible) << hit;
+  }
 }
 
 TEST_F(EngineFixture, ModeAlreadyInForceDoesNoReset) {
@@ -175,11 +200,12 @@ TEST(MainLoopTest, CloseRequestEndsTheRunWithZero) {
 }
 
 // The test program's directory has no archives: the loader stops on the
-// first boot request, and the main loop quits and shuts down normally.
-TEST(MainLoopTest, StoppedLoaderEndsTheRunNormally) {
+// first boot request, and the main loop quits and shuts down normally, with
+// the failure's -1.
+TEST(MainLoopTest, StoppedLoaderEndsTheRunWithMinusOne) {
   HeadlessBackend backend;
   ResetCoreGlobals();
-  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
   EXPECT_EQ(application, nullptr);
   EXPECT_EQ(GetLoadQueue().running.load(), 0);
   ASSERT_EQ(backend.MessageBoxCount(), 1u);

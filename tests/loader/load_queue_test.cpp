@@ -2,6 +2,7 @@
 #include "core/load_batch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -271,8 +272,23 @@ TEST_F(LoaderTest, UnreadableArchiveStopsTheLoaderWithOneMessage) {
       {"archive ending before the entry", [](const std::string& path, const std::vector<ArchiveIndex>& index) {
          std::filesystem::resize_file(path, index[1].offset - 16);
        }},
+      // No regular file: refused at once (a pipe without a writer would
+      // hold the worker for ever, the zero device would read as an archive).
+      {"a directory", [](const std::string& path, const std::vector<ArchiveIndex>&) {
+         std::filesystem::remove(path);
+         std::filesystem::create_directory(path);
+       }},
+      {"a named pipe", [](const std::string& path, const std::vector<ArchiveIndex>&) {
+         std::filesystem::remove(path);
+         mkfifo(path.c_str(), 0600);
+       }},
+      {"a link to /dev/zero", [](const std::string& path, const std::vector<ArchiveIndex>&) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       }},
   };
   for (const Case& c : cases) {
+    std::filesystem::remove_all(paths[0]);
     Install(1, {Picture(4, 4), Picture(4, 4), Picture(4, 4)});
     c.damage(paths[0], indexes[0]);
     queue->Clear();

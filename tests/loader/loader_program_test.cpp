@@ -16,7 +16,7 @@ namespace {
 TEST(LoaderProgramTest, MissingArchiveShowsItsMessageOnceAndTheProgramEnds) {
   HeadlessBackend backend;
   ResetCoreGlobals();
-  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, "", 0), -1);
   EXPECT_EQ(application, nullptr);
   ASSERT_EQ(backend.MessageBoxCount(), 1u);
   EXPECT_EQ(backend.MessageBoxes()[0].text, "DATAファイルの読み込みに失敗しました。");

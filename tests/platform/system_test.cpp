@@ -1,7 +1,11 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +117,23 @@ TEST(Thread, RunsTheBodyAndJoins) {
   thread.Join();
   EXPECT_TRUE(thread.Finished());
   EXPECT_EQ(runs, 1);
+}
+
+// Each priority is a nice value of the thread itself (a process already
+// running nicer keeps its own value: raising priority needs rights).
+TEST(Thread, PrioritySetsTheThreadsNiceValue) {
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  const std::pair<ThreadPriority, int> cases[] = {
+      {ThreadPriority::Lowest, 19}, {ThreadPriority::BelowNormal, 5}, {ThreadPriority::Normal, 0}};
+  for (const auto& [priority, nice] : cases) {
+    std::atomic<int> seen{-100};
+    Thread thread;
+    ASSERT_TRUE(thread.Start([&] { seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); },
+                             priority));
+    thread.Join();
+    EXPECT_EQ(NiceValueOf(priority), nice);
+    EXPECT_EQ(seen.load(), std::max(base, nice)) << nice;
+  }
 }
 
 TEST(Thread, WaitForEndsWithTheBody) {

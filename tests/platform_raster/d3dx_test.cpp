@@ -1,5 +1,7 @@
 // The D3DX stand-ins: PNG and JPEG bytes into power-of-two textures, refusal
 // of anything else or anything damaged, and JPEG saving of a surface.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -260,8 +262,13 @@ TEST_F(D3dxTest, JpegSaveOfARectangleReadsBackAtItsSize) {
   EXPECT_NE(D3DXSaveSurfaceToFileA(part.c_str(), ImageFileFormat::Jpeg, surface, nullptr, &outside), S_OK);
   const std::string missing = (directory / "no" / "such.jpg").string();
   EXPECT_EQ(D3DXSaveSurfaceToFileA(missing.c_str(), ImageFileFormat::Jpeg, surface, nullptr, nullptr), E_FAIL);
-  if (std::filesystem::exists("/dev/full")) {
-    EXPECT_EQ(D3DXSaveSurfaceToFileA("/dev/full", ImageFileFormat::Jpeg, surface, nullptr, nullptr), E_FAIL);
+  // No regular file: refused, and a named pipe without a reader is not
+  // waited for.
+  const std::string pipe = (directory / "pipe.jpg").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& device : {std::string("/dev/full"), std::string("/dev/null"), pipe}) {
+    EXPECT_EQ(D3DXSaveSurfaceToFileA(device.c_str(), ImageFileFormat::Jpeg, surface, nullptr, nullptr), E_FAIL)
+        << device;
   }
   surface->Release();
 }

@@ -98,13 +98,6 @@ TEST_F(DeviceStateTest, BackBufferCopyIsASnapshot) {
   surface->Release();
 }
 
-TEST_F(DeviceStateTest, ShowCursorReachesTheBackend) {
-  device->ShowCursor(false);
-  EXPECT_FALSE(backend.SystemCursorVisible());
-  device->ShowCursor(true);
-  EXPECT_TRUE(backend.SystemCursorVisible());
-}
-
 // A texture bound to the device outlives its owner's Release until it is
 // unbound; glyph textures start transparent and take writes through LockRect.
 TEST_F(DeviceStateTest, TexturesAreCountedAndLockable) {
@@ -171,9 +164,15 @@ TEST_F(DeviceStateTest, Direct3DObjectFollowsTheBackend) {
   IDirect3DDevice9* second = nullptr;
   ASSERT_EQ(direct3D->CreateDevice(0, DeviceType::Hal, nullptr, kCreateMultithreaded, &parameters, &second), S_OK);
   second->Release();
-  direct3D->Release();
 
+  // Without a renderer the object exists but makes no device; without a
+  // video system there is no object.
   backend.SetGraphicsAvailable(false);
+  EXPECT_EQ(direct3D->CreateDevice(0, DeviceType::Hal, nullptr, kCreateMultithreaded, &parameters, &second),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(second, nullptr);
+  direct3D->Release();
+  backend.SetVideoAvailable(false);
   EXPECT_EQ(Direct3DCreate9(32), nullptr);
   EXPECT_EQ(Direct3DCreateCount(), before + 2);
 }

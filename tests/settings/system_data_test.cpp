@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,28 @@ TEST_F(SystemDataTest, WithoutARecordTheDefaultsStay) {
   for (const GalleryEntry& entry : galleryEntries) EXPECT_EQ(entry.unlocked, 0);
   EXPECT_EQ(GetGraphicsDevice().displayMode, 0);
   EXPECT_EQ(backend.MessageBoxCount(), 0u);
+}
+
+// A record that is no regular file is as absent as a missing one, and never
+// waited for (a named pipe without a writer).
+TEST_F(SystemDataTest, RecordThatIsNoRegularFileIsAbsent) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a named pipe", [](const std::string& path) { mkfifo(path.c_str(), 0600); }},
+      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(recordPath);
+    c.make(recordPath);
+    ResetSettings();
+    EXPECT_EQ(LoadSystemData(programDir), E_FAIL) << c.name;
+    EXPECT_EQ(Current(), kDefaults) << c.name;
+    EXPECT_EQ(backend.MessageBoxCount(), 0u) << c.name;
+  }
 }
 
 TEST_F(SystemDataTest, WrittenRecordReadsBackAndEveryWriteIsNew) {

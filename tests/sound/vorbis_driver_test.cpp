@@ -334,32 +334,37 @@ TEST_F(VorbisDriverTest, PlayWhileTheThreadClosesLeavesTheDriverClosed) {
   }
 }
 
-// A file stream plays as a memory stream does; a paused one can be opened
-// over, the old stream ending first.
-TEST_F(VorbisDriverTest, FileStreamPlaysAndReopensOverAPausedOne) {
+// A file stream plays as a memory stream does; a file that cannot be opened
+// or decoded leaves the driver able to open the next one; a paused stream
+// can be opened over, the old stream ending first.
+TEST_F(VorbisDriverTest, FileStreamPlaysAfterFailedOpensAndReopensOverAPausedOne) {
   const auto ogg = MakeOgg(9000);
   const auto decoded = DecodeOgg(ogg);
   const std::string path = testing::TempDir() + "file_stream.ogg";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::fwrite(ogg.data(), 1, ogg.size(), file);
-  std::fclose(file);
+  const std::string noOgg = testing::TempDir() + "file_stream.txt";
+  for (const auto& [name, bytes] : {std::pair{path, ogg}, std::pair{noOgg, std::vector<std::uint8_t>(4096, 'x')}}) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
 
   VorbisDriver driver;
   EXPECT_FALSE(driver.OpenFile((path + ".missing").c_str()));
-  ExpectReturns([&] { RequestStopAndJoin(driver); });
-  VorbisDriver fresh;
+  EXPECT_FALSE(driver.OpenFile(noOgg.c_str()));
+  EXPECT_FALSE(driver.HasDecodeThread());
   for (int round = 0; round < 2; ++round) {
     sink.ClearMixed();
-    ASSERT_TRUE(fresh.OpenFile(path.c_str())) << round;
-    fresh.Play();
+    ASSERT_TRUE(driver.OpenFile(path.c_str())) << round;
+    driver.Play();
     ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); })) << round;
     EXPECT_EQ(MixedPrefix(decoded.size()), decoded) << round;
-    fresh.Pause();
+    driver.Pause();
   }
-  ExpectReturns([&] { RequestStopAndJoin(fresh); });
-  EXPECT_FALSE(fresh.OpenFile(path.c_str()));  // the closed driver holds no count any more
+  ExpectReturns([&] { RequestStopAndJoin(driver); });
+  EXPECT_FALSE(driver.OpenFile(path.c_str()));  // the closed driver holds no count any more
   std::remove(path.c_str());
+  std::remove(noOgg.c_str());
 }
 
 TEST(MemoryStreamTest, SeeksStayInsideTheStream) {

@@ -115,6 +115,75 @@ TEST_F(WaveOutTest, VoicesAreConvertedToTheMixAndSummedWithSaturation) {
   waveOutClose(mono);
 }
 
+// Streams of more than two channels, in the Vorbis order, mixed down to the
+// stereo mix: each channel alone in turn must reach the side it stands on
+// (the centre and the LFE both sides evenly, a rear channel mostly its own
+// side), and full scale on one side's channels together stays full scale.
+TEST_F(WaveOutTest, EveryChannelOfAWiderStreamReachesTheMix) {
+  enum Place { Left, Centre, Right, RearLeft, RearRight, Both };
+  struct Case {
+    std::uint16_t channels;
+    std::vector<Place> places;
+  };
+  const Case cases[] = {
+      {3, {Left, Centre, Right}},
+      {6, {Left, Centre, Right, RearLeft, RearRight, Both}},
+  };
+  constexpr std::int16_t kLevel = 16000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    sink.ClearMixed();
+    Done done;
+    HWAVEOUT device = Open(Pcm16(c.channels, 48000), &done);
+    // Frame k sounds channel k alone.
+    std::vector<std::int16_t> samples(std::size_t{c.channels} * c.channels, 0);
+    for (std::uint16_t k = 0; k < c.channels; ++k) samples[std::size_t{k} * c.channels + k] = kLevel;
+    WaveHeader header;
+    Queue(device, &header, samples);
+    sink.Pump(c.channels);
+    ASSERT_EQ(sink.MixedFrames(), c.channels);
+    int leftSum = 0;
+    int rightSum = 0;
+    for (std::uint16_t k = 0; k < c.channels; ++k) {
+      const int left = sink.Mixed()[2 * k];
+      const int right = sink.Mixed()[2 * k + 1];
+      leftSum += left;
+      rightSum += right;
+      switch (c.places[k]) {
+        case Left:
+          EXPECT_GT(left, 0) << k;
+          EXPECT_EQ(right, 0) << k;
+          break;
+        case Right:
+          EXPECT_EQ(left, 0) << k;
+          EXPECT_GT(right, 0) << k;
+          break;
+        case Centre:
+        case Both:
+          EXPECT_GT(left, 0) << k;
+          EXPECT_EQ(left, right) << k;
+          break;
+        case RearLeft:
+          EXPECT_GT(left, right) << k;
+          EXPECT_GT(right, 0) << k;
+          break;
+        case RearRight:
+          EXPECT_GT(right, left) << k;
+          EXPECT_GT(left, 0) << k;
+          break;
+      }
+    }
+    EXPECT_NEAR(leftSum, kLevel, c.channels);
+    EXPECT_NEAR(rightSum, kLevel, c.channels);
+    // The centre of three channels keeps the usual -3 dB against a side.
+    if (c.channels == 3) {
+      EXPECT_NEAR(sink.Mixed()[2] / static_cast<double>(sink.Mixed()[0]), 0.7071, 0.001);
+    }
+    EXPECT_EQ(done.count, 1);
+    waveOutClose(device);
+  }
+}
+
 TEST_F(WaveOutTest, NoDeviceWithoutAnOutput) {
   sink.SetAvailable(false);
   EXPECT_EQ(waveOutGetNumDevs(), 0u);
