@@ -9,7 +9,9 @@
 #include "scenario/commands_background.h"
 
 #include "core/load_queue.h"
+#include "drawables/character.h"
 #include "drawables/sprite.h"
+#include "scenario/character_layout.h"
 #include "scenario/commands.h"
 #include "scenario/stage_state.h"
 
@@ -285,9 +287,13 @@ std::int16_t CmdStageMove(std::uint8_t /*opcode*/, ScenarioScene& scene) {
     by = current->position[1];
     current->StartMove(frames, bx, by, x, y);
   }
-  // wire(characters): for each slot s = 1..6 naming an existing character c,
-  // c->StartMove(frames, c->position[0] + bx, c->position[1] + by, home.x, home.y)
-  // with home = CharacterHomePosition(id, s, stageState.layoutPattern).
+  for (int s = 1; s < kStageSlotCount; ++s) {
+    const std::int32_t id = stageState.slotCharacter[s];
+    if (id <= 0 || id >= ScenarioScene::kCharacterCount || scene.characters[id] == nullptr) continue;
+    Character& character = *scene.characters[id];
+    const StagePoint home = CharacterHomePosition(id, s, stageState.layoutPattern);
+    character.StartMove(frames, character.position[0] + bx, character.position[1] + by, home.x, home.y);
+  }
   return StartWait(scene, frames, kStageMoveWait);
 }
 

@@ -150,11 +150,13 @@ std::int16_t CmdBgAnim(std::uint8_t opcode, ScenarioScene& scene) {
     DeleteOne(scene.shockEffect);
     const std::uint8_t* entryOperand = scene.pc;
     const std::int8_t entry = scene.ReadI8();
+    scene.MarkOperandsRead();
     stageState.backgroundEffect = entry;
     if (NamesStageEntry(kEffectArchive, entry)) {
       request = QueueStageEntry(kEffectArchive, entry);
       if (request == -1) {
         scene.pc = entryOperand;
+        scene.MarkOperandsPending();
         return opcode;
       }
     }

@@ -3,6 +3,7 @@
 // reset under a pending load, and operands that name no entry.
 #include "background_stage_fixture.h"
 #include "core/load_queue.h"
+#include "drawables/character.h"
 #include "drawables/effects.h"
 #include "drawables/sprite.h"
 
@@ -106,30 +107,41 @@ TEST_F(StageFixture, BackgroundWidthsAndReplacement) {
   }
 }
 
-// bgmove moves the background and records its place; stagemove moves it
-// too but leaves the recorded place, so a restore puts it back.
+// stagemove moves the background and brings the slot characters along from
+// where the background stood to their homes, leaving the recorded place, so
+// a restore puts the background back; bgmove records it.
 TEST_F(StageFixture, BackgroundMoves) {
   ScriptBuilder b;
   b.Begin(1).Cmd(21, {Bg(1, 100, -200, 0, 0, 0)});
-  b.Cmd(41, {Words({10, -100, 20})});
-  const std::uint32_t moved = b.Here();
+  b.Cmd(47, {Words({2, 0, 0, 0, 0, 0}), Bytes{0, 0}});
+  const std::uint32_t shown = b.Here();
   b.Yield().Cmd(88, {Words({8, 0, 0})});
   const std::uint32_t staged = b.Here();
+  b.Yield().Cmd(41, {Words({10, -100, 20})});
+  const std::uint32_t moved = b.Here();
   b.Yield().Ret();
   StartUncovered(b.Build());
+
+  RunPastYield(shown);
+  ASSERT_NE(scene->characters[2], nullptr);
+  const Character& character = *scene->characters[2];
+  EXPECT_EQ(character.position[0], -15.0f);  // id 2's home in slot 1
+  RunFrame();
+  // 200 px to the left of its home, then the first of eight 25-px steps.
+  EXPECT_EQ(scene->pendingOpcode, 89);
+  EXPECT_EQ(character.position[0], -15.0f - 200.0f + 25.0f);
+  EXPECT_EQ(RunPastYield(staged), 8);
+  EXPECT_EQ(character.position[0], -15.0f);
+  EXPECT_EQ(character.position[1], 139.0f);
+  ASSERT_NE(scene->backgrounds[0], nullptr);
+  EXPECT_EQ(scene->backgrounds[0]->position[0], 0.0f);
+  EXPECT_EQ(stageState.backgroundX, -200);
 
   RunPastYield(moved);
   EXPECT_EQ(stageState.backgroundX, -100);
   EXPECT_EQ(stageState.backgroundY, 20);
-  ASSERT_NE(scene->backgrounds[0], nullptr);
   EXPECT_EQ(scene->backgrounds[0]->position[0], -100.0f);
   EXPECT_EQ(scene->backgrounds[0]->position[1], 20.0f);
-
-  EXPECT_EQ(RunPastYield(staged), 9);
-  EXPECT_EQ(scene->backgrounds[0]->position[0], 0.0f);
-  EXPECT_EQ(scene->backgrounds[0]->position[1], 0.0f);
-  EXPECT_EQ(stageState.backgroundX, -100);
-  EXPECT_EQ(stageState.backgroundY, 20);
 }
 
 // bgfadeout leaves the sprite, faded out, but clears `background`, so a save

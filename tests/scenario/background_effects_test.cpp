@@ -109,6 +109,8 @@ TEST_F(StageFixture, EyecatchWithAndWithoutBackground) {
     } else {
       EXPECT_EQ(stageState.background, 5);
       EXPECT_NE(scene->backgrounds[0]->holder->texture, nullptr);
+      EXPECT_EQ(stageState.slotCharacter[1], 3);
+      EXPECT_NE(scene->characters[3], nullptr);
     }
     if (c.golden != nullptr) EXPECT_EQ(CompareFrame(c.golden), "");
     const StageSwapRequests& set = scene->eyecatchRequests;
