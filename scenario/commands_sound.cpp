@@ -5,6 +5,10 @@
 // with the music level applied by the command, and to the game set in every
 // other scene, which applies the level itself. Each set copies the bytes it
 // plays, so the loaded entry is released as soon as the sound has started.
+//
+// Only the game's music is stage state: the preview's music commands leave
+// `music` and `musicVolume` to the game that may lie under the settings
+// screen, so that a save taken after it records the game's own track.
 #include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "core/save_data.h"
@@ -58,9 +62,9 @@ std::int16_t CutCommand(ScenarioScene& scene) {
 // mode 1 cross-fades from the current track when that one still has a
 // decoding thread (else plays it), any other mode plays nothing.
 template <typename Set>
-void StartMusic(Set& set, const LoadRequest& request, std::int32_t volume, std::int32_t ms, std::uint8_t mode) {
+void StartMusic(Set& set, std::int32_t id, const LoadRequest& request, std::int32_t volume, std::int32_t ms,
+                std::uint8_t mode) {
   if (mode > 1) return;
-  const std::int32_t id = stageState.music;
   if (mode == 1 && set.bgmDrivers[set.currentBgm].HasDecodeThread()) {
     set.CrossfadeBgm(id, request.data, request.size, volume, ms);
   } else {
@@ -111,26 +115,29 @@ std::int16_t CmdBgm(std::uint8_t opcode, ScenarioScene& scene) {
   StageCommandRequests& r = scene.stageRequests;
   if (r.musicRequest == -1) {
     if (scene.BytesLeft() < kMusicOperandBytes) return CutCommand(scene);
-    stageState.music = scene.ReadI16();
-    if (!NamesEntry(kMusicArchive, static_cast<std::uint32_t>(stageState.music))) {
+    r.musicEntry = scene.ReadI16();
+    if (!InSettingsScene()) stageState.music = r.musicEntry;
+    if (!NamesEntry(kMusicArchive, static_cast<std::uint32_t>(r.musicEntry))) {
       // Nothing to play; the volume is still the last music command's.
-      stageState.musicVolume = scene.ReadI16();
+      const std::int16_t volume = scene.ReadI16();
       scene.SkipOperands(kMusicAfterLoadBytes - 2);
+      if (!InSettingsScene()) stageState.musicVolume = volume;
       return ScenarioScene::kRunNext;
     }
   }
 
+  const std::int32_t entry = r.musicEntry;
   const HRESULT taken = StepLoadEntry(
-      GetLoadQueue(), r.musicRequest, LoadEntry{kMusicArchive, static_cast<std::uint32_t>(stageState.music)},
+      GetLoadQueue(), r.musicRequest, LoadEntry{kMusicArchive, static_cast<std::uint32_t>(entry)},
       [&](LoadRequest& request) {
         const std::int16_t volume = scene.ReadI16();
         const std::int16_t ms = scene.ReadI16();
         const std::uint8_t mode = scene.ReadU8();
-        stageState.musicVolume = volume;
         if (InSettingsScene()) {
-          StartMusic(GetMenuSound(), request, (volume / 10) * bgmLevel, ms, mode);
+          StartMusic(GetMenuSound(), entry, request, (volume / 10) * bgmLevel, ms, mode);
         } else {
-          StartMusic(GetGameSound(), request, volume, ms, mode);
+          stageState.musicVolume = volume;
+          StartMusic(GetGameSound(), entry, request, volume, ms, mode);
         }
       },
       LoadHandOver::KeepTextures);
@@ -147,10 +154,10 @@ std::int16_t CmdBgmStop(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   const std::uint16_t volume = scene.ReadU16();
   const std::uint16_t ms = scene.ReadU16();
   const std::int32_t fadeOut = scene.ReadU8() == 0 ? 1 : 0;
-  stageState.musicVolume = volume;
   if (InSettingsScene()) {
     GetMenuSound().FadeBgm(volume, ms, fadeOut);
   } else {
+    stageState.musicVolume = volume;
     GetGameSound().FadeBgm(volume, ms, fadeOut);
   }
   return ScenarioScene::kRunNext;

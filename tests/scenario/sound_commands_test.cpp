@@ -193,6 +193,9 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     Load(b.Build());
     StartChapter(1);
     currentScene = where;
+    // The game's music under the settings screen.
+    stageState.music = 7;
+    stageState.musicVolume = 50;
     bgmLevel = 8;
     ASSERT_TRUE(RunToEnd());
     MenuSound& menu = GetMenuSound();
@@ -205,8 +208,9 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     // The other set plays nothing.
     VorbisDriver& other = settings ? game.bgmDrivers[game.currentBgm] : menu.bgmDrivers[menu.currentBgm];
     EXPECT_EQ(other.IsPlaying(), 0);
-    EXPECT_EQ(stageState.music, 3);
-    EXPECT_EQ(stageState.musicVolume, 80);
+    // Only the game's music is stage state: the preview leaves the game's.
+    EXPECT_EQ(stageState.music, settings ? 7 : 3);
+    EXPECT_EQ(stageState.musicVolume, settings ? 50 : 80);
     menu.StopMusic();
     game.StopAll();
   }
