@@ -41,7 +41,6 @@ class TextCommandsTest : public ScenarioFixture {
  protected:
   void SetUp() override {
     ScenarioFixture::SetUp();
-    GetMouseInput().Create(nullptr, application->window, 800, 600);
     ResetSettings();
     textOptionA = 0;
   }
