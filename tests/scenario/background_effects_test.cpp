@@ -112,7 +112,9 @@ TEST_F(StageFixture, EyecatchWithAndWithoutBackground) {
       EXPECT_EQ(stageState.slotCharacter[1], 3);
       EXPECT_NE(scene->characters[3], nullptr);
     }
-    if (c.golden != nullptr) EXPECT_EQ(CompareFrame(c.golden), "");
+    if (c.golden != nullptr) {
+      EXPECT_EQ(CompareFrame(c.golden), "");
+    }
     const StageSwapRequests& set = scene->eyecatchRequests;
     EXPECT_EQ(set.stageLoadState, -1);
     EXPECT_EQ(set.backgroundRequest, -1);
