@@ -16,6 +16,7 @@
 #include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "platform/platform_types.h"
+#include "scenario/opcode_table.h"
 
 class AutoModeIcon;
 class BgAnimaEffect;
@@ -330,6 +331,10 @@ class ScenarioScene {
   // The last layout of the history lines: first entry and log count.
   std::int32_t historyFirstShown = -1;
   std::int32_t historyLoggedShown = -1;
+  // How many times the game's dispatcher called each handler of the command
+  // table (the replay of a restore not counted), for the coverage of the
+  // end-to-end play-throughs.
+  std::uint32_t handlerRuns[opcodes::kOpcodeCount] = {};
 
  private:
   void ReleaseRequestSlot(int slot);

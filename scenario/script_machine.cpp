@@ -47,6 +47,7 @@ std::int32_t ScenarioScene::RunScript() {
         return -1;
       }
     } else {
+      ++handlerRuns[opcode];
       result = CommandTable[opcode](opcode, *this);
     }
 

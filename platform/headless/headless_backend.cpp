@@ -20,6 +20,7 @@ struct HeadlessBackend::Turn {
   std::uint64_t wake = 0;   // while asleep: the clock at which it is due
   std::uint64_t order = 0;  // while asleep: when it fell asleep, for ties
   bool owner = false;
+  bool sleptSincePoll = false;  // the owner's: it slept since the last empty poll
 };
 
 namespace {
@@ -52,7 +53,10 @@ void HeadlessBackend::SleepMs(std::uint32_t ms) {
       turn->wake = now_.load() + ms;
       turn->order = ++sleepOrder_;
       sleeping_.push_back(turn);
-      if (turn->owner) slept_.fetch_add(ms);
+      if (turn->owner) {
+        slept_.fetch_add(ms);
+        turn->sleptSincePoll = true;
+      }
       PassTurnLocked();
       WaitForTurnLocked(lock, turn);
       return;
@@ -228,11 +232,25 @@ bool HeadlessBackend::SetDisplayMode(int mode) {
 }
 
 bool HeadlessBackend::PollEvent(WindowEvent* event) {
-  std::lock_guard lock(mutex_);
-  if (events_.empty()) return false;
-  *event = events_.front();
-  events_.pop_front();
-  return true;
+  {
+    std::lock_guard lock(mutex_);
+    if (!events_.empty()) {
+      *event = events_.front();
+      events_.pop_front();
+      return true;
+    }
+  }
+  // With turns, a main loop that finds no event and has not waited since it
+  // last found none (a pass that only polls, as the boot step's do) lets 1 ms
+  // of the clock pass: the other threads could not run otherwise.
+  if (turns_) {
+    Turn* turn = CurrentTurn();
+    if (turn != nullptr && turn->owner) {
+      if (!turn->sleptSincePoll) SleepMs(1);
+      turn->sleptSincePoll = false;
+    }
+  }
+  return false;
 }
 
 void HeadlessBackend::Present(const std::uint32_t* pixels, int width, int height, int pitch) {

@@ -9,7 +9,10 @@
 // TakeTurns() they run one at a time, in an order that depends on nothing
 // but the program: the thread that made the backend and every thread started
 // through platform Thread afterwards. A thread runs until it sleeps (or
-// waits on a semaphore or another thread, which then poll in 1 ms sleeps);
+// waits on a semaphore or another thread, which then poll in 1 ms sleeps;
+// a poll for window events that finds none, on a main loop that has not
+// slept since its last such poll, sleeps 1 ms as well, so that a loop that
+// only polls still lets the clock move);
 // the next thread ready takes over, and when none is ready the clock jumps
 // to the earliest waking time. So the clock moves only while every thread
 // waits, and two runs of the same program give the same frames.
