@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
        {"--map", "FILE", "the script map scc wrote (default the build's)", lumo::options::Store(&options.mapPath)},
        {"--mksave", "FILE", "the mksave program (default the build's)", lumo::options::Store(&options.mksave)},
        {"--digest", "FILE", "write a digest of every presented frame and the frame count",
-        lumo::options::Store(&options.digestPath)}});
+        lumo::options::Store(&options.digestPath)},
+       {"--dump", "N", "write every Nth frame into the output directory's frames/ (for writing scripts)",
+        lumo::options::StoreInt(&options.dumpEvery, 1, 1000000)}});
   parser.Positionals(&scripts);
   if (auto status = parser.Parse(argc, argv)) return *status;
   if (scripts.size() != 1) return parser.Fail("one play script, please");

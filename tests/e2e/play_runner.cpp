@@ -235,6 +235,13 @@ void Runner::OnFrame() {
   for (std::int16_t sample : mix_) peak = std::max(peak, std::abs(static_cast<int>(sample)));
   peaks_.push_back(peak);
 
+  if (options_.dumpEvery > 0 && frame_ % options_.dumpEvery == 0) {
+    const fs::path dumps = fs::path(options_.outDir) / "frames";
+    fs::create_directories(dumps);
+    char name[32];
+    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame_));
+    WritePng((dumps / name).string(), CropFrame(backend_->LastFrame().data(), 0, 0, kWidth, kHeight));
+  }
   RunSteps();
   if (frame_ >= script_.frameLimit && !closeSent_) {
     Fail("frame " + std::to_string(frame_) + " reached the script's limit with " +
