@@ -8,8 +8,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/application_object.h"
 #include "core/engine_fixture.h"
@@ -18,6 +21,7 @@
 #include "core/mouse_input.h"
 #include "core/save_data.h"
 #include "core/scene_state.h"
+#include "drawables/golden_image.h"
 #include "platform/direct3d9.h"
 #include "platform/headless/headless_backend.h"
 
@@ -30,6 +34,12 @@ class ScreensFixture : public ::testing::Test {
     ASSERT_NE(application->window, nullptr);
     ASSERT_TRUE(
         BuildProgramPaths(std::string(LUMO_GAME_DIR) + "/lumo", &application->exeDir, &application->archivePath));
+    // The settings and save files of the player's game directory stay out
+    // of the tests: the program directory is an empty one of their own.
+    const std::filesystem::path programDirectory = std::filesystem::path(testing::TempDir()) / "lumo_screens";
+    std::filesystem::remove_all(programDirectory);
+    std::filesystem::create_directories(programDirectory);
+    application->exeDir = programDirectory.string() + "/";
     GetKeyboardInput().Create(nullptr, application->window);
     GetMouseInput().Create(nullptr, application->window, 800, 600);
   }
@@ -81,6 +91,28 @@ class ScreensFixture : public ::testing::Test {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
     return backend.LastFrame();
+  }
+
+  // Empty when the region (left, top, width, height) of the last presented
+  // frame matches tests/data/screens/<name>.png, else what differs. With
+  // LUMO_UPDATE_GOLDEN set the file is written instead.
+  std::string MatchesGolden(const std::string& name, int left, int top, int width, int height) const {
+    const GoldenImage actual = CropFrame(backend.LastFrame().data(), left, top, width, height);
+    const std::string path = std::string(LUMO_TEST_DATA) + "/screens/" + name + ".png";
+    if (std::getenv("LUMO_UPDATE_GOLDEN") != nullptr) {
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      return WritePng(path, actual) ? std::string() : "cannot write " + path;
+    }
+    GoldenImage expected;
+    std::string error;
+    if (!ReadPng(path, expected, error)) return error + " (LUMO_UPDATE_GOLDEN=1 writes it)";
+    if (expected.width != width || expected.height != height) return name + ": the golden has another size";
+    int differing = 0;
+    for (std::size_t i = 0; i < actual.pixels.size(); ++i) differing += expected.pixels[i] != actual.pixels[i];
+    if (differing == 0) return std::string();
+    const std::string drawn = testing::TempDir() + std::filesystem::path(name).filename().string() + ".actual.png";
+    WritePng(drawn, actual);
+    return name + ": " + std::to_string(differing) + " pixels differ (drawn region written to " + drawn + ")";
   }
 
   HeadlessBackend backend;
