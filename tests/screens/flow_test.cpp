@@ -48,8 +48,12 @@ class FlowTest : public ScreensFixture {
     Frame(x, y, true);
     Frame(x, y);
   }
-  // The cursor's overlays (the menu and the cursor) alone, on black.
-  void DrawOverlaysOnBlack() { DrawOnBlack([&] { manager->cursor->Draw(); }); }
+  // The menu alone, on black. The cursor is left out of the compared
+  // frames: its animation cell depends on how many frames the loads took.
+  void DrawMenuOnBlack() {
+    manager->cursor->shown = 0;
+    DrawOnBlack([&] { manager->cursor->Draw(); });
+  }
 
   float MaskAlpha() const { return fadeMask.colour[3]; }
 
@@ -108,7 +112,10 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   currentScene = SceneEnterTitle;
   ASSERT_TRUE(RunUntilRunning(SceneTitle, 600, 310));
   Frame(600, 310);
-  Frame(600, 310, true);
+  Input(600, 310, true);
+  manager->Update();
+  manager->cursor->shown = 0;
+  manager->Draw();
   EXPECT_EQ(manager->title->pressedItem, 2);
   EXPECT_EQ(MatchesGolden("title/settings_pressed", 490, 280, 280, 64), "");
   Frame(100, 100, true);
@@ -125,11 +132,11 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   EXPECT_FALSE(GameInputOpen());
   Frame(600, 290);
   Frame(600, 290);
-  DrawOverlaysOnBlack();
+  DrawMenuOnBlack();
   EXPECT_EQ(MatchesGolden("menu/open", 520, 256, 280, 220), "");
   Click(600, 290);
   Frame(560, 320);
-  DrawOverlaysOnBlack();
+  DrawMenuOnBlack();
   EXPECT_EQ(MatchesGolden("menu/confirm", 505, 256, 295, 220), "");
 
   // The save button: the thumbnail frames, then the save screen from the
@@ -152,7 +159,7 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   currentScene = SceneGameResumed;
   Frame(600, 365);
   EXPECT_EQ(sceneReady, 1);
-  DrawOverlaysOnBlack();
+  DrawMenuOnBlack();
   EXPECT_NE(backend.FramePixel(560, 440), 0xFF000000u) << "the menu is shown in the resumed game";
   EXPECT_EQ(cursorMode, 1);
 
