@@ -5,6 +5,7 @@
 #include "core/load_queue.h"
 #include "core/scene_manager.h"
 #include "drawables/mask.h"
+#include "scenario/chapter_flow.h"
 #include "scenario/scenario_scene.h"
 #include "screens/mouse_cursor.h"
 #include "screens/right_option.h"
@@ -125,8 +126,12 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   Click(600, 210);  // new game
   EXPECT_EQ(manager->title->action, 0);
   ASSERT_TRUE(RunUntilRunning(SceneGame, 100, 100));
+  // The placeholder chapter would run to its end under the menu, and the
+  // next chapter's start resets the menu away: the script stands still.
+  ASSERT_EQ(scenarioState, 0);
+  manager->scenario->pc = nullptr;
 
-  // A right press opens the menu; the game goes on under it.
+  // A right press opens the menu over the game.
   Frame(100, 100, false, true);
   EXPECT_EQ(cursorMode, 1);
   EXPECT_FALSE(GameInputOpen());
