@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -36,7 +37,9 @@ class ScreensFixture : public ::testing::Test {
         BuildProgramPaths(std::string(LUMO_GAME_DIR) + "/lumo", &application->exeDir, &application->archivePath));
     // The settings and save files of the player's game directory stay out
     // of the tests: the program directory is an empty one of their own.
-    const std::filesystem::path programDirectory = std::filesystem::path(testing::TempDir()) / "lumo_screens";
+    // Named after the process: tests run side by side, also from other
+    // checkouts.
+    programDirectory = std::filesystem::path(testing::TempDir()) / ("lumo-screens-" + std::to_string(getpid()));
     std::filesystem::remove_all(programDirectory);
     std::filesystem::create_directories(programDirectory);
     application->exeDir = programDirectory.string() + "/";
@@ -49,6 +52,8 @@ class ScreensFixture : public ::testing::Test {
     application = nullptr;
     ResetCoreGlobals();
     ResetSettings();
+    std::error_code ignored;
+    std::filesystem::remove_all(programDirectory, ignored);
   }
 
   // This frame's input as the scene manager reads it: the pointer at (x, y)
@@ -116,4 +121,5 @@ class ScreensFixture : public ::testing::Test {
   }
 
   HeadlessBackend backend;
+  std::filesystem::path programDirectory;
 };
