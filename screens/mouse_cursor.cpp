@@ -9,9 +9,9 @@
 #include "screens/right_option.h"
 #include "screens/screen_controls.h"
 
-bool IsGameScene() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
-
 namespace {
+// The two game scenes, where the menu lives.
+bool IsGameScene() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
 bool MenuShown() { return cursorMode == 1 || cursorMode == 3 || cursorMode == 4; }
 }  // namespace
 

@@ -89,6 +89,3 @@ class MouseCursor final : public Sprite {
  private:
   void ShowCell(std::int32_t cell);
 };
-
-// Whether currentScene is one of the two game scenes, where the menu lives.
-bool IsGameScene();
