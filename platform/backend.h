@@ -50,13 +50,19 @@ class Backend {
 
   // --- threads ----------------------------------------------------------------
   // A backend may run the program's threads (those of platform Thread) in
-  // turns on its clock. Then waits on another thread or a semaphore poll
-  // with SleepMs, so that they take their turn as well. Thread calls the
+  // turns on its clock. Then a wait on another thread polls with SleepMs,
+  // and a semaphore sleeps until it is released or its time is up, so that
+  // they take their turn as well. Thread calls the
   // hooks: ThreadCreated on the starting thread before the new one exists
   // (a token, 0 when the backend keeps no turns), ThreadNotStarted when it
   // could not be made, ThreadEntered first and ThreadExiting last on the new
   // thread.
   virtual bool ThreadsTakeTurns() { return false; }
+  // With turns: sleeps up to ms, or until Signal(key) is called from the
+  // thread whose turn it is; a semaphore waits this way. Without turns it
+  // is not called.
+  virtual void SleepUntilSignalled(const void* /*key*/, std::uint32_t ms) { SleepMs(ms); }
+  virtual void Signal(const void* /*key*/) {}
   virtual std::uintptr_t ThreadCreated() { return 0; }
   virtual void ThreadNotStarted(std::uintptr_t /*token*/) {}
   virtual void ThreadEntered(std::uintptr_t /*token*/) {}

@@ -109,7 +109,8 @@ Semaphore::Semaphore(int initial, int maximum) : count_(initial), maximum_(maxim
 
 bool Semaphore::TryAcquireFor(std::uint32_t ms) {
   if (Backend* backend = TurnTakingBackend()) {
-    for (std::uint32_t waited = 0;; ++waited) {
+    const std::uint64_t deadline = backend->NowMs() + ms;
+    for (;;) {
       {
         std::lock_guard lock(mutex_);
         if (closed_) return false;
@@ -118,8 +119,9 @@ bool Semaphore::TryAcquireFor(std::uint32_t ms) {
           return true;
         }
       }
-      if (waited >= ms) return false;
-      backend->SleepMs(1);
+      const std::uint64_t now = backend->NowMs();
+      if (now >= deadline) return false;
+      backend->SleepUntilSignalled(this, static_cast<std::uint32_t>(deadline - now));
     }
   }
   std::unique_lock lock(mutex_);
@@ -136,6 +138,7 @@ bool Semaphore::Release(int count) {
     count_ += count;
   }
   changed_.notify_all();
+  if (Backend* backend = TurnTakingBackend()) backend->Signal(this);
   return true;
 }
 
@@ -145,6 +148,7 @@ void Semaphore::Close() {
     closed_ = true;
   }
   changed_.notify_all();
+  if (Backend* backend = TurnTakingBackend()) backend->Signal(this);
 }
 
 bool Semaphore::Closed() const {

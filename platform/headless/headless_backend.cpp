@@ -21,6 +21,8 @@ struct HeadlessBackend::Turn {
   std::uint64_t order = 0;  // while asleep: when it fell asleep, for ties
   bool owner = false;
   bool sleptSincePoll = false;  // the owner's: it slept since the last empty poll
+  const void* signalKey = nullptr;  // while asleep: a Signal of this wakes it early
+  std::condition_variable turnGiven;  // notified when the turn passes to this thread
 };
 
 namespace {
@@ -49,16 +51,7 @@ HeadlessBackend::~HeadlessBackend() {
 void HeadlessBackend::SleepMs(std::uint32_t ms) {
   if (turns_) {
     if (Turn* turn = CurrentTurn()) {
-      std::unique_lock lock(turnMutex_);
-      turn->wake = now_.load() + ms;
-      turn->order = ++sleepOrder_;
-      sleeping_.push_back(turn);
-      if (turn->owner) {
-        slept_.fetch_add(ms);
-        turn->sleptSincePoll = true;
-      }
-      PassTurnLocked();
-      WaitForTurnLocked(lock, turn);
+      Sleep(turn, ms, nullptr);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -94,6 +87,44 @@ std::uint32_t HeadlessBackend::EpochSeconds() {
 // --- turns ---------------------------------------------------------------------------
 
 HeadlessBackend::Turn* HeadlessBackend::CurrentTurn() const { return turnBackend == this ? turnOfThread : nullptr; }
+
+void HeadlessBackend::Sleep(Turn* turn, std::uint32_t ms, const void* key) {
+  std::unique_lock lock(turnMutex_);
+  turn->wake = now_.load() + ms;
+  turn->order = ++sleepOrder_;
+  turn->signalKey = key;
+  sleeping_.push_back(turn);
+  if (turn->owner) {
+    slept_.fetch_add(ms);
+    turn->sleptSincePoll = true;
+  }
+  PassTurnLocked();
+  WaitForTurnLocked(lock, turn);
+}
+
+void HeadlessBackend::SleepUntilSignalled(const void* key, std::uint32_t ms) {
+  Turn* turn = turns_ ? CurrentTurn() : nullptr;
+  if (turn == nullptr) {
+    SleepMs(ms);
+    return;
+  }
+  Sleep(turn, ms, key);
+}
+
+void HeadlessBackend::Signal(const void* key) {
+  if (!turns_ || key == nullptr) return;
+  std::lock_guard lock(turnMutex_);
+  // The sleepers on key become ready in the order they fell asleep; the
+  // signalling thread keeps its turn.
+  std::vector<Turn*> woken;
+  std::vector<Turn*> still;
+  for (Turn* turn : sleeping_) (turn->signalKey == key ? woken : still).push_back(turn);
+  if (woken.empty()) return;
+  std::sort(woken.begin(), woken.end(), [](const Turn* a, const Turn* b) { return a->order < b->order; });
+  for (Turn* turn : woken) turn->signalKey = nullptr;
+  ready_.insert(ready_.end(), woken.begin(), woken.end());
+  sleeping_ = std::move(still);
+}
 
 void HeadlessBackend::TakeTurns() {
   std::lock_guard lock(turnMutex_);
@@ -150,6 +181,7 @@ void HeadlessBackend::PassTurnLocked() {
     std::sort(due.begin(), due.end(), [](const Turn* a, const Turn* b) {
       return a->wake != b->wake ? a->wake < b->wake : a->order < b->order;
     });
+    for (Turn* turn : due) turn->signalKey = nullptr;
     ready_.insert(ready_.end(), due.begin(), due.end());
     sleeping_ = std::move(later);
   }
@@ -158,12 +190,13 @@ void HeadlessBackend::PassTurnLocked() {
   } else {
     running_ = ready_.front();
     ready_.pop_front();
+    // Only the thread whose turn it is now is woken.
+    running_->turnGiven.notify_one();
   }
-  turnChanged_.notify_all();
 }
 
-void HeadlessBackend::WaitForTurnLocked(std::unique_lock<std::mutex>& lock, const Turn* turn) {
-  turnChanged_.wait(lock, [&] { return running_ == turn; });
+void HeadlessBackend::WaitForTurnLocked(std::unique_lock<std::mutex>& lock, Turn* turn) {
+  turn->turnGiven.wait(lock, [&] { return running_ == turn; });
 }
 
 void HeadlessBackend::SetKey(std::uint8_t code, bool down) {

@@ -9,7 +9,8 @@
 // TakeTurns() they run one at a time, in an order that depends on nothing
 // but the program: the thread that made the backend and every thread started
 // through platform Thread afterwards. A thread runs until it sleeps (or
-// waits on a semaphore or another thread, which then poll in 1 ms sleeps;
+// waits on another thread, which then polls in 1 ms sleeps, or on a
+// semaphore, which sleeps until it is released or its time is up;
 // a poll for window events that finds none, on a main loop that has not
 // slept since its last such poll, sleeps 1 ms as well, so that a loop that
 // only polls still lets the clock move);
@@ -71,6 +72,8 @@ class HeadlessBackend : public Backend {
   // Called on the thread that made the backend, before any Thread starts.
   void TakeTurns();
   bool ThreadsTakeTurns() override { return turns_; }
+  void SleepUntilSignalled(const void* key, std::uint32_t ms) override;
+  void Signal(const void* key) override;
   std::uintptr_t ThreadCreated() override;
   void ThreadNotStarted(std::uintptr_t token) override;
   void ThreadEntered(std::uintptr_t token) override;
@@ -148,7 +151,10 @@ class HeadlessBackend : public Backend {
   // With the turn lock held: hands the turn to the next thread ready, or
   // moves the clock to the earliest sleeper and wakes every thread due.
   void PassTurnLocked();
-  void WaitForTurnLocked(std::unique_lock<std::mutex>& lock, const Turn* turn);
+  void WaitForTurnLocked(std::unique_lock<std::mutex>& lock, Turn* turn);
+  // Puts the calling thread's turn to sleep until the clock reaches
+  // now + ms (or a signal of key, when set) and waits for its next turn.
+  void Sleep(Turn* turn, std::uint32_t ms, const void* key);
   Turn* CurrentTurn() const;
 
   Backend* previous_;
@@ -180,9 +186,8 @@ class HeadlessBackend : public Backend {
 
   bool turns_ = false;
   std::mutex turnMutex_;
-  std::condition_variable turnChanged_;
   std::vector<std::unique_ptr<Turn>> turnsKept_;  // every thread's, for the tokens
-  const Turn* running_ = nullptr;
+  Turn* running_ = nullptr;
   std::deque<Turn*> ready_;
   std::vector<Turn*> sleeping_;  // in the order they fell asleep
   std::uint64_t sleepOrder_ = 0;

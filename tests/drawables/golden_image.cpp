@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -122,16 +123,61 @@ bool ReadPng(const std::string& path, GoldenImage& image, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The PNG row filter that makes the row cheapest to pack, by the usual
+// guess: the smallest sum of the filtered bytes taken as signed.
+void AppendFilteredRow(std::string& raw, const std::vector<unsigned char>& row,
+                       const std::vector<unsigned char>& previous) {
+  const std::size_t n = row.size();
+  std::vector<unsigned char> best;
+  long bestCost = -1;
+  int bestFilter = 0;
+  std::vector<unsigned char> filtered(n);
+  for (int filter = 0; filter <= 4; ++filter) {
+    long cost = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = i >= 3 ? row[i - 3] : 0, b = previous[i], c = i >= 3 ? previous[i - 3] : 0;
+      int predicted = 0;
+      switch (filter) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+          break;
+        }
+        default: break;
+      }
+      filtered[i] = static_cast<unsigned char>(row[i] - predicted);
+      cost += std::abs(static_cast<int>(static_cast<signed char>(filtered[i])));
+    }
+    if (bestCost < 0 || cost < bestCost) {
+      bestCost = cost;
+      bestFilter = filter;
+      best = filtered;
+    }
+  }
+  raw.push_back(static_cast<char>(bestFilter));
+  raw.append(reinterpret_cast<const char*>(best.data()), best.size());
+}
+
+}  // namespace
+
 bool WritePng(const std::string& path, const GoldenImage& image) {
   std::string raw;
+  std::vector<unsigned char> previous(static_cast<std::size_t>(image.width) * 3, 0);
+  std::vector<unsigned char> row(previous.size());
   for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);
     for (int x = 0; x < image.width; ++x) {
       const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
-      raw.push_back(static_cast<char>(p >> 16 & 0xFF));
-      raw.push_back(static_cast<char>(p >> 8 & 0xFF));
-      raw.push_back(static_cast<char>(p & 0xFF));
+      row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(p >> 16 & 0xFF);
+      row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(p >> 8 & 0xFF);
+      row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<unsigned char>(p & 0xFF);
     }
+    AppendFilteredRow(raw, row, previous);
+    previous.swap(row);
   }
   std::string compressed(compressBound(static_cast<uLong>(raw.size())), '\0');
   uLongf size = static_cast<uLongf>(compressed.size());

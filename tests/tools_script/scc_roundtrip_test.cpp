@@ -131,9 +131,9 @@ std::vector<lumo::scc::SourceFile> ContentSources() {
   return sources;
 }
 
-// The demo's placeholder scenario: no diagnostics, the same bytes on every
-// build, a clean lint, and a round trip through the disassembler.
-TEST(SccContent, ThePlaceholderScenarioBuildsTheSameCleanImageEveryTime) {
+// The demo's scenario: no diagnostics, the same bytes on every build, a
+// clean lint, and a round trip through the disassembler.
+TEST(SccContent, TheDemoScenarioBuildsTheSameCleanImageEveryTime) {
   const std::vector<lumo::scc::SourceFile> sources = ContentSources();
   lumo::scc::CompileOptions options;
   options.fonts = lumo::scc::DefaultFonts();
@@ -146,7 +146,8 @@ TEST(SccContent, ThePlaceholderScenarioBuildsTheSameCleanImageEveryTime) {
   for (int entry = 1; entry <= 8; ++entry) {
     const lumo::scc::MapScript* script = first.map.Script(entry);
     ASSERT_NE(script, nullptr) << entry;
-    EXPECT_EQ(first.image[script->commands.back().offset], 0x04) << "each script ends with end";
+    // Chapter 7 stops on its last page; the others end and chain on.
+    EXPECT_EQ(first.image[script->commands.back().offset], entry == 7 ? 0x00 : 0x04) << entry;
   }
   for (const lumo::scc::MapString& string : first.map.strings) EXPECT_NE(string.line, 0) << string.index;
 

@@ -210,12 +210,15 @@ Canvas Curtain(int frame) {
 }
 
 // --- flames: 1024 x 512, light flames on black (drawn additively) ------------------------
+// The engine stretches the picture to 2048 x 1024 from the screen's top edge,
+// so the screen's bottom edge is row 300: the flames rise from there, and the
+// rows below stay black.
 Canvas Flames() {
   Canvas c(1024, 512, {0, 0, 0, 1});
   Random rng(16);
   for (int i = 0; i < 40; ++i) {
-    float x = rng.Uniform(0, 1024), hgt = rng.Uniform(140, 420), wid = rng.Uniform(40, 110);
-    float base = 512;
+    float x = rng.Uniform(0, 1024), hgt = rng.Uniform(70, 220), wid = rng.Uniform(30, 80);
+    float base = 300;
     std::vector<Point> tongue;
     for (int k = 0; k <= 16; ++k) {
       float t = k / 16.0f;
