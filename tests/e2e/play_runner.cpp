@@ -281,9 +281,13 @@ bool Runner::Step(const play::Step& step) {
       return currentScene == step.value;
     case StepKind::WaitChapter:
       return currentScene == SceneGame && chapterIndex == step.value;
-    case StepKind::WaitLabel:
-      return scene != nullptr && currentScene == SceneGame && chapterIndex == step.chapter && scene->pc != nullptr &&
+    case StepKind::WaitLabel: {
+      // Entry 8 is the settings screen's preview; the others are chapters.
+      const bool running = step.chapter == 8 ? currentScene == SceneConfig || currentScene == SceneConfigFromGame
+                                             : currentScene == SceneGame && chapterIndex == step.chapter;
+      return scene != nullptr && running && scene->pc != nullptr &&
              scene->commandStart >= labelOffsets_.at(static_cast<int>(next_));
+    }
     case StepKind::WaitScriptEnd:
       return scene != nullptr && currentScene == SceneGame && scene->pc == nullptr;
     case StepKind::Expect:
