@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
        {"--mksave", "FILE", "the mksave program (default the build's)", lumo::options::Store(&options.mksave)},
        {"--digest", "FILE", "write a digest of every presented frame and the frame count",
         lumo::options::Store(&options.digestPath)},
+       {"--frame-times", "FILE", "write the time the main thread worked on each frame, in ms, one line a frame",
+        lumo::options::Store(&options.frameTimesPath)},
        {"--dump", "N", "write every Nth frame into the output directory's frames/ (for writing scripts)",
         lumo::options::StoreInt(&options.dumpEvery, 1, 1000000)}});
   parser.Positionals(&scripts);

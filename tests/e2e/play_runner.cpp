@@ -117,6 +117,7 @@ class Runner {
 
   std::uint64_t digest_ = 14695981039346656037ull;
   double workTotalMs_ = 0;
+  std::vector<float> frameTimes_;
   double workWorstMs_ = 0;
   std::int64_t workWorstFrame_ = 0;
 };
@@ -223,6 +224,7 @@ void Runner::OnFrame() {
   const double workMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - backend_->Woke()).count();
   workTotalMs_ += workMs;
+  if (!options_.frameTimesPath.empty()) frameTimes_.push_back(static_cast<float>(workMs));
   if (workMs > workWorstMs_) {
     workWorstMs_ = workMs;
     workWorstFrame_ = frame_;
@@ -483,6 +485,10 @@ int Runner::Run() {
               script_.path.c_str(), static_cast<long long>(frame_), wallSeconds,
               frame_ > 0 ? workTotalMs_ / static_cast<double>(frame_) : 0.0, workWorstMs_,
               static_cast<long long>(workWorstFrame_));
+  if (!options_.frameTimesPath.empty()) {
+    std::ofstream out(options_.frameTimesPath);
+    for (std::size_t i = 0; i < frameTimes_.size(); ++i) out << i + 1 << ' ' << frameTimes_[i] << '\n';
+  }
   if (!options_.digestPath.empty()) {
     std::ofstream out(options_.digestPath);
     char text[64];

@@ -21,6 +21,7 @@ struct RunOptions {
   std::string mksave;       // the mksave program (for `mksave` preparations)
   bool bless = false;       // write the expected frames instead of comparing
   std::string digestPath;   // when set: a digest of every presented frame is written there
+  std::string frameTimesPath;  // when set: each frame's work time (ms), one line a frame
   int dumpEvery = 0;        // when above 0: every so many frames written to <outDir>/frames/
 };
 
