@@ -16,6 +16,7 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/save_load_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
 #include "text/letter.h"
@@ -200,6 +201,10 @@ void SceneManager::Draw() {
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
   // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
-  // wire(screens): delete[] scenario->slotCaptions
-  // wire(screens): delete title, config, gallery, musicRoom, saveLoad, logo
+  delete[] scenario->slotCaptions;
+  scenario->slotCaptions = nullptr;
+  // wire(screens): delete title, config, gallery, musicRoom
+  delete saveLoad;
+  saveLoad = nullptr;
+  // wire(screens): delete logo
 }
