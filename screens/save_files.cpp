@@ -38,7 +38,7 @@ std::uint16_t SaveLoadScreen::ComputeCrc16(const std::uint8_t* bytes, std::size_
 }
 
 HRESULT SaveLoadScreen::WriteSaveFile(std::int32_t slot) {
-  if (slot < 0 || slot >= kSlotCount) return E_FAIL;
+  if (slot < 0 || slot >= kSlotCount || programDirectory.empty()) return E_FAIL;
 
   // The new header is built aside; records[slot] changes only by the
   // read-back of a file that was written whole.
@@ -84,6 +84,7 @@ void SaveLoadScreen::DropThumbnail(std::int32_t slot) {
 }
 
 HRESULT SaveLoadScreen::ReadSlot(std::int32_t slot) {
+  if (programDirectory.empty()) return E_FAIL;
   std::FILE* file = OpenFile(programDirectory + SaveFilePath(slot), "rb");
   if (file == nullptr) return E_FAIL;  // no file: an empty slot
 

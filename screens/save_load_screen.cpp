@@ -119,7 +119,9 @@ SaveLoadScreen::~SaveLoadScreen() {
   }
   delete[] dateViews;
   delete[] defaultThumbnail;
-  DeleteFile(programDirectory + kScreenshotPath);
+  // Without a program directory nothing was written (and a relative path
+  // would name the working folder's files).
+  if (!programDirectory.empty()) DeleteFile(programDirectory + kScreenshotPath);
   for (std::int32_t slot = 0; slot < kSlotCount; ++slot) DropThumbnail(slot);
 }
 

@@ -38,8 +38,9 @@ class SaveLoadScreen {
   static constexpr std::int8_t kExitFrames = 60;
 
   // `programDirectory` ends with its separator: the save files are under its
-  // "save/" and the screenshot is its "data\TEMP.DAT". `limits` bound what a
-  // save file's fields may name (the running script image's size).
+  // "save/" and the screenshot is its "data\TEMP.DAT"; an empty one reads and
+  // writes nothing. `limits` bound what a save file's fields may name (the
+  // running script image's size).
   SaveLoadScreen(std::string programDirectory, const SaveRecordLimits& limits);
   // Frees every quad, the atlas, the date views, the default thumbnail and
   // the thumbnails, and deletes the screenshot file: a visit's screenshot is
