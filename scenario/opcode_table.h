@@ -38,8 +38,18 @@ enum class OperandType : std::uint8_t {
 struct Operand {
   OperandType type;
   std::string_view name;  // the source language's name=value key
-  std::int32_t min = 0;   // the accepted range (Skip: the byte count)
-  std::int32_t max = 0;
+  std::int32_t min = 0;   // the accepted range of the stored value (Skip: the byte count);
+  std::int32_t max = 0;   // a range of one value is written by the compiler, never in the source
+  // Words the source may write for values, "word=value" separated by blanks
+  // (e.g. "black=1 white=0"); the disassembler prints the word.
+  std::string_view words = {};
+  // An operand the source may leave out; it then holds `fallback`.
+  bool optional = false;
+  std::int32_t fallback = 0;
+  // The stored value is the source value + bias (a character id is stored + 1).
+  std::int32_t bias = 0;
+  // 1..6: the value is an entry of that archive (0 = none where min is 0).
+  std::int8_t archive = 0;
 };
 
 struct Opcode {
@@ -70,6 +80,29 @@ using T = OperandType;
 inline constexpr std::int32_t kU8 = 0xFF;
 inline constexpr std::int32_t kU16 = 0xFFFF;
 
+// Source-level details of an operand: a default, words, a bias, an archive.
+constexpr Operand Opt(Operand operand, std::int32_t fallback) {
+  operand.optional = true;
+  operand.fallback = fallback;
+  return operand;
+}
+constexpr Operand Words(Operand operand, std::string_view words) {
+  operand.words = words;
+  return operand;
+}
+constexpr Operand Entry(Operand operand, std::int8_t archive) {
+  operand.archive = archive;
+  return operand;
+}
+constexpr Operand Bias(Operand operand, std::int32_t bias) {
+  operand.bias = bias;
+  return operand;
+}
+// A character id for a slot (0 = none), an entry of archive 3; a slot flag
+// (not 0 = the command acts on the slot).
+constexpr Operand CharacterId(std::string_view name) { return Opt(Entry({T::U16, name, 0, 43}, 3), 0); }
+constexpr Operand SlotFlag(std::string_view name) { return Opt({T::U16, name, 0, kU16}, 0); }
+
 inline constexpr Operand kNone[] = {{T::Skip, "", 0, 0}};
 inline constexpr std::span<const Operand> kNoOperands = std::span<const Operand>(kNone, 0);
 
@@ -78,69 +111,75 @@ inline constexpr Operand kEnd[] = {{T::Skip, "", 2, 0}};
 inline constexpr Operand kText[] = {{T::Text, "message", 0, 0}};
 inline constexpr Operand kLet[] = {{T::Expression, "value", 0, 0}, {T::Expression, "destination", 0, 0}};
 inline constexpr Operand kJump[] = {{T::Target, "target", 0, 0}};
-inline constexpr Operand kWait[] = {{T::U16, "frames", 0, kU16}};
+inline constexpr Operand kWait[] = {Words({T::U16, "frames", 0, kU16}, "fade=65535")};
 inline constexpr Operand kMaskFade[] = {
     {T::U8, "lead", 0xFF, 0xFF}, {T::U8, "r1", 0, kU8}, {T::U8, "g1", 0, kU8},     {T::U8, "b1", 0, kU8},
     {T::U8, "a1", 0, kU8},       {T::U8, "r2", 0, kU8}, {T::U8, "g2", 0, kU8},     {T::U8, "b2", 0, kU8},
     {T::U8, "a2", 0, kU8},       {T::U8, "frames", 0, kU8}};
-inline constexpr Operand kBg[] = {{T::U16, "entry", 0, kU16}, {T::I16, "zoom", -32768, 32767},
-                                  {T::I16, "x", -32768, 32767}, {T::I16, "y", -32768, 32767},
-                                  {T::U8, "cross", 0, 1},      {T::U8, "speed", 0, kU8}};
+inline constexpr Operand kBg[] = {Entry({T::U16, "entry", 1, kU16}, 2),  Opt({T::I16, "zoom", -32768, 32767}, 100),
+                                  Opt({T::I16, "x", -32768, 32767}, 0),   Opt({T::I16, "y", -32768, 32767}, 0),
+                                  Opt({T::U8, "cross", 0, 1}, 0),         Opt({T::U8, "speed", 1, 2}, 1)};
 inline constexpr Operand kChScale[] = {{T::Skip, "", 1, 0},
                                        {T::I16, "from", -32768, 32767},
                                        {T::I16, "to", -32768, 32767},
                                        {T::I16, "frames", 0, 32767}};
 inline constexpr Operand kSkip11[] = {{T::Skip, "", 11, 0}};
-inline constexpr Operand kChRotate[] = {{T::U8, "id", 2, 44},
+inline constexpr Operand kChRotate[] = {Bias({T::U8, "id", 2, 44}, 1),
                                         {T::I16, "from", -32768, 32767},
                                         {T::I16, "to", -32768, 32767},
                                         {T::I16, "frames", 0, 32767}};
-inline constexpr Operand kSixSlots[] = {{T::U16, "s1", 0, kU16}, {T::U16, "s2", 0, kU16}, {T::U16, "s3", 0, kU16},
-                                        {T::U16, "s4", 0, kU16}, {T::U16, "s5", 0, kU16}, {T::U16, "s6", 0, kU16}};
-inline constexpr Operand kSe[] = {{T::U32, "clip", 0, 0x7FFFFFFF}};
-inline constexpr Operand kMsgSize[] = {{T::U16, "lines", 0, kU16}, {T::U16, "mode", 0, kU16}};
+inline constexpr Operand kSixSlots[] = {SlotFlag("s1"), SlotFlag("s2"), SlotFlag("s3"),
+                                        SlotFlag("s4"), SlotFlag("s5"), SlotFlag("s6")};
+// Bits 0..15 the DATA6 entry, bit 28 set: without it the clip never finishes.
+inline constexpr Operand kSe[] = {Entry(Bias({T::U32, "entry", 0x10000000, 0x1000FFFF}, 0x10000000), 6)};
+// Fewer than 3 lines give the window no size; more than 17 grow it past the screen's top.
+inline constexpr Operand kMsgSize[] = {{T::U16, "lines", 3, 17}, Opt({T::U16, "mode", 0, kU16}, 0)};
 inline constexpr Operand kFrames16[] = {{T::U16, "frames", 0, kU16}};
-inline constexpr Operand kFade[] = {{T::U8, "colour", 0, 1}, {T::U8, "direction", 0, 1}, {T::U16, "frames", 0, kU16}};
+inline constexpr Operand kFade[] = {Words({T::U8, "colour", 0, 1}, "black=1 white=0"),
+                                    Words({T::U8, "direction", 0, 1}, "cover=0 clear=1"), {T::U16, "frames", 0, kU16}};
 inline constexpr Operand kMove[] = {
     {T::U16, "frames", 0, kU16}, {T::I16, "x", -32768, 32767}, {T::I16, "y", -32768, 32767}};
-inline constexpr Operand kChFade[] = {{T::U16, "s1", 0, kU16}, {T::U16, "s2", 0, kU16}, {T::U16, "s3", 0, kU16},
-                                      {T::U16, "s4", 0, kU16}, {T::U16, "s5", 0, kU16}, {T::U16, "s6", 0, kU16},
-                                      {T::U8, "dir", 0, kU8},  {T::U8, "speed", 1, 2}};
+inline constexpr Operand kChFade[] = {SlotFlag("s1"), SlotFlag("s2"), SlotFlag("s3"),
+                                      SlotFlag("s4"), SlotFlag("s5"), SlotFlag("s6"),
+                                      Words({T::U8, "dir", 0, 1}, "in=1 out=0"), Opt({T::U8, "speed", 1, 2}, 1)};
 inline constexpr Operand kChTalk[] = {{T::I8, "type", 0, 3},
                                       {T::I8, "slot", 1, 6},
                                       {T::I16, "length", -32768, 32767},
                                       {T::I8, "final", 0, 2}};
-inline constexpr Operand kChShow[] = {{T::U16, "id1", 0, 439}, {T::U16, "id2", 0, 439}, {T::U16, "id3", 0, 439},
-                                      {T::U16, "id4", 0, 439}, {T::U16, "id5", 0, 439}, {T::U16, "id6", 0, 439},
-                                      {T::U8, "cross", 0, 1},  {T::U8, "speed", 0, kU8}};
-inline constexpr Operand kBgm[] = {{T::I16, "entry", 1, 13},
-                                   {T::I16, "vol", 0, 100},
-                                   {T::I16, "fade", 0, 32767},
-                                   {T::U8, "mode", 0, 1}};
-inline constexpr Operand kBgmStop[] = {{T::U16, "vol", 0, 100}, {T::U16, "fade", 0, kU16}, {T::U8, "flag", 0, kU8}};
+inline constexpr Operand kChShow[] = {CharacterId("id1"),         CharacterId("id2"), CharacterId("id3"),
+                                      CharacterId("id4"),         CharacterId("id5"), CharacterId("id6"),
+                                      Opt({T::U8, "cross", 0, 1}, 0), Opt({T::U8, "speed", 1, 2}, 1)};
+inline constexpr Operand kBgm[] = {Entry({T::I16, "entry", 1, 13}, 5),
+                                   Opt({T::I16, "vol", 0, 100}, 80),
+                                   Opt({T::I16, "fade", 0, 32767}, 2000),
+                                   Opt(Words({T::U8, "mode", 0, 1}, "play=0 cross=1"), 0)};
+inline constexpr Operand kBgmStop[] = {
+    {T::U16, "vol", 0, 100}, {T::U16, "fade", 0, kU16}, Opt({T::U8, "flag", 0, kU8}, 0)};
 inline constexpr Operand kChZoom[] = {
-    {T::I16, "a", -32768, 32767}, {T::I16, "b", -32768, 32767}, {T::U8, "mode", 0, 1}};
+    {T::I16, "a", -32768, 32767}, {T::I16, "b", -32768, 32767}, Opt(Words({T::U8, "mode", 0, 1}, "zoom=0 scale=1"), 0)};
 inline constexpr Operand kBgScale[] = {{T::I16, "zoom", -32768, 32767}, {T::I16, "frames", 0, 32767}};
 inline constexpr Operand kBgZoom[] = {
     {T::U16, "zoom", 0, kU16}, {T::U16, "frames", 0, kU16}, {T::U16, "x", 0, kU16}, {T::U16, "y", 0, kU16}};
 inline constexpr Operand kSkip1[] = {{T::Skip, "", 1, 0}};
-inline constexpr Operand kChapEnd[] = {{T::U8, "mode", 1, 2}};
+inline constexpr Operand kChapEnd[] = {Words({T::U8, "mode", 1, 2}, "roll=1 now=2")};
 inline constexpr Operand kEyecatch[] = {
-    {T::U8, "style", 0, 1},       {T::U16, "id1", 0, 439}, {T::U16, "id2", 0, 439}, {T::U16, "id3", 0, 439},
-    {T::U16, "id4", 0, 439},      {T::U16, "id5", 0, 439}, {T::U16, "id6", 0, 439}, {T::I16, "bg", 0, 32767},
-    {T::I16, "x", -32768, 32767}, {T::I16, "y", -32768, 32767}};
+    Opt(Words({T::U8, "style", 0, 1}, "left=1 right=0"), 1), CharacterId("id1"), CharacterId("id2"),
+    CharacterId("id3"), CharacterId("id4"), CharacterId("id5"), CharacterId("id6"),
+    Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0), Opt({T::I16, "x", -32768, 32767}, 0),
+    Opt({T::I16, "y", -32768, 32767}, 0)};
 inline constexpr Operand kPattern[] = {{T::U8, "pattern", 0, 7}};
-inline constexpr Operand kDivFade[] = {{T::U8, "speed", 0, kU8}};
-inline constexpr Operand kBgAnim[] = {{T::I8, "entry", 0, 127}};
+inline constexpr Operand kDivFade[] = {Words({T::U8, "speed", 0, 1}, "slow=0 fast=1")};
+inline constexpr Operand kBgAnim[] = {Entry({T::I8, "entry", 1, 33}, 4)};
 inline constexpr Operand kPic[] = {
-    {T::I8, "entry", 1, 33}, {T::U16, "x", 0, kU16}, {T::U16, "y", 0, kU16}, {T::U8, "cross", 0, 1}};
-inline constexpr Operand kDirFrames[] = {{T::U8, "dir", 0, 1}, {T::U16, "frames", 0, kU16}};
+    Entry({T::I8, "entry", 1, 33}, 4), {T::U16, "x", 0, kU16}, {T::U16, "y", 0, kU16}, Opt({T::U8, "cross", 0, 1}, 0)};
+inline constexpr Operand kPicFade[] = {Words({T::U8, "dir", 0, 1}, "in=1 out=0"), {T::U16, "frames", 0, kU16}};
+inline constexpr Operand kTintFade[] = {Words({T::U8, "state", 0, 1}, "on=1 off=0"), {T::U16, "frames", 0, kU16}};
 inline constexpr Operand kUnlock[] = {{T::U8, "index", 0, 51}};
 inline constexpr Operand kAct[] = {{T::U8, "progress", 0, kU8}};
 inline constexpr Operand kShock[] = {
-    {T::I8, "entry", 25, 33}, {T::U16, "id1", 0, 439},     {T::U16, "id2", 0, 439},     {T::U16, "id3", 0, 439},
-    {T::U16, "id4", 0, 439},  {T::U16, "id5", 0, 439},     {T::U16, "id6", 0, 439},     {T::I16, "bg", 0, 32767},
-    {T::I16, "x", -32768, 32767}, {T::I16, "y", -32768, 32767}, {T::Skip, "", 2, 0}};
+    Entry({T::I8, "entry", 25, 33}, 4), CharacterId("id1"), CharacterId("id2"), CharacterId("id3"),
+    CharacterId("id4"), CharacterId("id5"), CharacterId("id6"), Opt(Entry({T::I16, "bg", 0, 32767}, 2), 0),
+    Opt({T::I16, "x", -32768, 32767}, 0), Opt({T::I16, "y", -32768, 32767}, 0), {T::Skip, "", 2, 0}};
 inline constexpr Operand kTint[] = {{T::U8, "preset", 1, 2}};
 inline constexpr Operand kChMove[] = {{T::I8, "slot", 1, 6},
                                       {T::I16, "dx", -32768, 32767},
@@ -218,7 +257,7 @@ constexpr std::array<Opcode, kOpcodeCount> BuildTable() {
   t[69] = Command("bganimoff", 0, kNoOperands);
   t[70] = Command("pic", 6, kPic);
   t[71] = Continuation("pic", 0);
-  t[72] = Command("picfade", 3, kDirFrames);
+  t[72] = Command("picfade", 3, kPicFade);
   t[73] = Continuation("picfade", 0);
   t[74] = Command("picdel", 0, kNoOperands);
   t[75] = Command("cfgsave", 0, kNoOperands);
@@ -229,7 +268,7 @@ constexpr std::array<Opcode, kOpcodeCount> BuildTable() {
   t[80] = Continuation("shock", 0);
   t[81] = Command("tint", 1, kTint);
   t[82] = Command("tintoff", 0, kNoOperands);
-  t[83] = Command("tintfade", 3, kDirFrames);
+  t[83] = Command("tintfade", 3, kTintFade);
   t[84] = Continuation("tintfade", 0);
   t[85] = Command("chkpt", 0, kNoOperands);
   t[86] = Continuation("eyecatch", 0);

@@ -46,6 +46,7 @@ struct StageCommandRequests {
   std::int32_t characterLoadState = -1;
   std::int32_t clipRequest = -1;   // `se`
   std::int32_t musicRequest = -1;  // `bgm`
+  std::int32_t musicEntry = 0;     // the DATA5 entry the running `bgm` loads
   std::uint32_t clipOperand = 0;   // the operand of the running `se`
   std::int32_t bgAnimationRequest = -1;  // `bganim`
   std::int8_t curtainRequest = -1;       // the eye-catch curtain (DATA4 entry 15)

@@ -263,6 +263,42 @@ TEST_F(SaveScreenTest, MksaveWritesTheEnginesBytes) {
   EXPECT_EQ(RunMksave("print-save " + SavePath(2) + " --image-size " + std::to_string(script.size())), 0);
 }
 
+// mksave names a script position by its source line through the compiler's
+// map: the demo's chapter 2, line 5.
+TEST_F(SaveScreenTest, MksaveTakesTheScriptOffsetOfASourceLineFromTheMap) {
+  std::ifstream map(LUMO_DEMO_MAP);
+  ASSERT_TRUE(map) << LUMO_DEMO_MAP;
+  std::uint32_t imageSize = 0, expected = 0;
+  int entry = -1;
+  for (std::string record; map >> record;) {
+    if (record == "image") map >> imageSize;
+    if (record == "script") map >> entry;
+    if (record == "command" && entry == 2) {
+      std::uint32_t offset = 0;
+      int opcode = 0, line = 0;
+      map >> offset >> opcode >> line;
+      if (line == 5 && expected == 0) expected = offset;
+    }
+    map.ignore(1 << 20, '\n');
+  }
+  ASSERT_NE(expected, 0u);
+
+  const std::string path = SavePath(0);
+  ASSERT_EQ(RunMksave("save --out " + path + " --map " + LUMO_DEMO_MAP + " --at 2:5"), 0);
+  EXPECT_EQ(RunMksave("print-save " + path + " --map " + LUMO_DEMO_MAP), 0);
+  SaveRecordLimits limits;
+  limits.scriptSize = imageSize;
+  SaveLoadScreen screen(programDir, limits);
+  ASSERT_EQ(screen.ReadSaveFile(0), S_OK);
+  StageState read;
+  ReadStageSnapshot(screen.records[0].current, read);
+  EXPECT_EQ(screen.records[0].chapterIndex, 2);
+  EXPECT_EQ(read.scriptOffset, expected);
+  // A line without a command is refused, and nothing is written.
+  EXPECT_EQ(RunMksave("save --out " + programDir + "none.dat --map " + LUMO_DEMO_MAP + " --at 2:999"), 2);
+  EXPECT_FALSE(std::filesystem::exists(programDir + "none.dat"));
+}
+
 // A write that fails at any step keeps the old save and the settings record
 // and leaves no temporary file.
 TEST_F(SaveScreenTest, FailedWriteKeepsTheOldFiles) {

@@ -108,6 +108,7 @@ TEST(LintTest, RefusesOneBadFixturePerCheck) {
       {"music shorter than its loop start", LintCheck::MusicLength, 5, 1, "5 1", "entry 5 1 plain tone.ogg",
        nullptr},
       {"font set of the wrong size", LintCheck::FontSet, 1, 16, "1 16", "entry 1 16 plain tone.ogg", nullptr},
+      {"script image that does not read", LintCheck::Script, 1, 22, "1 22", "entry 1 22 plain junk.bin", nullptr},
   };
   for (const Case& c : cases) {
     ContentFixture fixture;

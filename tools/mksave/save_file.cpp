@@ -14,7 +14,7 @@
 #include "image_file.h"
 #include "options.h"
 #include "scenario/stage_state.h"
-#include "script_map.h"
+#include "map_file.h"
 
 namespace mksave {
 namespace {
@@ -212,11 +212,42 @@ std::vector<options::Option> TruncateOptionTable(TruncateOptions& o) {
   return {{"--size", "N", "the bytes to keep", options::StoreInt(&o.size, 0, 0x7FFFFFFF, 0)}};
 }
 
+// "CHAPTER:LINE" with CHAPTER 1..7 and LINE from 1.
+bool ParseScriptPosition(const std::string& text, int* chapter, int* line) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  long long c = 0, l = 0;
+  if (!options::ParseInteger(text.substr(0, colon), 10, 1, 7, &c) ||
+      !options::ParseInteger(text.substr(colon + 1), 10, 1, INT32_MAX, &l)) {
+    return false;
+  }
+  *chapter = static_cast<int>(c);
+  *line = static_cast<int>(l);
+  return true;
+}
+
+// The compiler's map file; false with the problem in `error`.
+bool ReadMap(const std::string& path, lumo::scc::ScriptMap* map, std::string* error) {
+  Bytes text;
+  if (!ReadBytes(path, &text)) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  if (!lumo::scc::ReadScriptMap(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), map,
+                                error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
 // The offset of the command at CHAPTER:LINE; "" or the problem.
-std::string LookUp(const ScriptPositions& positions, const std::string& at, int* chapter, std::uint32_t* offset) {
+std::string LookUp(const lumo::scc::ScriptMap& map, const std::string& at, int* chapter, std::uint32_t* offset) {
   int line = 0;
   if (!ParseScriptPosition(at, chapter, &line)) return at + " is not CHAPTER:LINE (chapter 1..7)";
-  if (!positions.CommandAt(*chapter, line, offset)) return "chapter " + std::to_string(*chapter) + " has no command on line " + std::to_string(line);
+  if (!map.CommandAt(*chapter, line, offset)) {
+    return "chapter " + std::to_string(*chapter) + " has no command on line " + std::to_string(line);
+  }
   return std::string();
 }
 
@@ -250,9 +281,9 @@ int WriteSaveCommand(const std::vector<std::string>& args, const std::string& he
   Checkpoint saved;
   if (!o.at.empty() || !o.checkpointAt.empty()) {
     if (o.map.empty()) return parser.Fail("--at and --checkpoint-at need --map");
-    ScriptPositions positions;
+    lumo::scc::ScriptMap positions;
     std::string error;
-    if (!ReadScriptPositions(o.map, &positions, &error)) return parser.Fail(error);
+    if (!ReadMap(o.map, &positions, &error)) return parser.Fail(error);
     if (!o.at.empty()) {
       int chapter = 0;
       if (std::string problem = LookUp(positions, o.at, &chapter, &current.scriptOffset); !problem.empty()) {
@@ -312,10 +343,10 @@ int PrintSaveCommand(const std::vector<std::string>& args, const std::string& he
   limits.scriptSize = UINT32_MAX;
   bool offsetChecked = false;
   if (!o.map.empty()) {
-    ScriptPositions positions;
+    lumo::scc::ScriptMap map;
     std::string error;
-    if (!ReadScriptPositions(o.map, &positions, &error)) return parser.Fail(error);
-    limits.scriptSize = positions.imageSize;
+    if (!ReadMap(o.map, &map, &error)) return parser.Fail(error);
+    limits.scriptSize = map.imageSize;
     offsetChecked = true;
   } else if (o.imageSize >= 0) {
     limits.scriptSize = static_cast<std::uint32_t>(o.imageSize);

@@ -6,6 +6,7 @@
 #include "archive_format.h"
 #include "content_layout.h"
 #include "media_check.h"
+#include "script_lint.h"
 
 namespace {
 
@@ -250,10 +251,13 @@ class Linter {
       return;
     }
     if (a == 0 && e == 22) {
-      // The script image is checked by the scenario tools; here only that the
-      // picture builder, which sees every DATA1 entry, takes it for no picture.
+      // The picture builder sees every DATA1 entry: it must take the script
+      // image for no picture.
       if (DetectPictureFormat(plain.data(), plain.size()) != PictureFormat::None) {
         Report(LintCheck::Kind, a, e, "the script image starts like a picture");
+      }
+      for (const ScriptIssue& issue : LintScript(plain, &tables_)) {
+        Report(LintCheck::Script, a, e, issue.message, issue.warning ? LintSeverity::Warning : LintSeverity::Error);
       }
       return;
     }
@@ -304,6 +308,7 @@ const char* LintCheckName(LintCheck check) {
     case LintCheck::Ogg: return "ogg";
     case LintCheck::MusicLength: return "music length";
     case LintCheck::FontSet: return "font set";
+    case LintCheck::Script: return "script";
   }
   return "?";
 }

@@ -23,6 +23,7 @@ enum class LintCheck {
   Ogg,          // an Ogg Vorbis stream that does not decode
   MusicLength,  // music not longer than its loop start
   FontSet,      // a font glyph set not of 81,360 bytes or with a glyph 0 that is not blank
+  Script,       // the script image (DATA1 entry 22), see script_lint.h
 };
 
 enum class LintSeverity { Error, Warning };
