@@ -242,7 +242,7 @@ void SaveLoadScreen::CountActiveTabs() {
 
 int SaveLoadScreen::RecordIndex(int slot) const {
   const int index = page * 4 + slot;
-  return index < kSlotCount ? index : kSlotCount;
+  return slot >= 0 && index < kSlotCount ? index : kSlotCount;
 }
 
 bool SaveLoadScreen::IsUsed(int slot) const {

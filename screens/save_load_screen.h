@@ -145,8 +145,8 @@ class SaveLoadScreen {
   // Slot menu items 1 and 2 (load) for the record of the selected slot, item
   // 0 (save) from the game only.
   bool IsMenuItemActive(int item) const;
-  // The record index of slot i on the page; kSlotCount when it is past the
-  // twelve records.
+  // The record index of slot i on the page; kSlotCount when there is no slot
+  // (-1) or the index is past the twelve records.
   int RecordIndex(int slot) const;
   bool IsUsed(int slot) const;
   // The slot menu beside the frame of slot `slot`.
