@@ -1,6 +1,7 @@
 // Damaged script images: the boot checks, the loader stopped with the
 // archive message, and commands that would read outside the image, which end
 // the script. Meant to run under ASan/UBSan too.
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 
@@ -114,7 +115,7 @@ class GameDataTest : public ScenarioFixture {
  protected:
   void Install(const script_test::Bytes& script) {
     directory = fs::temp_directory_path() /
-                ("lumo-scenario-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("lumo-scenario-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory);
     fs::create_directories(directory);
     std::vector<Bytes> entries(kArchiveEntryCounts[0], Bytes(16, 0));
