@@ -11,6 +11,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -109,7 +110,8 @@ class SaveScreenTest : public ::testing::Test {
     ASSERT_TRUE(
         BuildProgramPaths(std::string(LUMO_GAME_DIR) + "/lumo", &application->exeDir, &application->archivePath));
     programDir = (std::filesystem::temp_directory_path() /
-                  ("lumo-saves-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                  ("lumo-saves-" + std::to_string(getpid()) + "-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
                      .string() +
                  "/";
     std::filesystem::remove_all(programDir);
