@@ -12,7 +12,9 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/chapter_flow.h"
+#include "screens/menu_sound_request.h"
 #include "screens/save_thumbnail.h"
+#include "screens/screen_controls.h"
 #include "sound/sound_sets.h"
 
 namespace {
@@ -24,9 +26,9 @@ constexpr int kColumns = 4;
 constexpr LoadEntry kPictureEntries[2] = {{1, 14}, {2, 29}};
 
 // Menu sounds.
-constexpr std::int32_t kSoundDecide = 0;
-constexpr std::int32_t kSoundHover = 2;
-constexpr std::int32_t kSoundCancel = 3;
+constexpr std::int32_t kSoundDecide = kMenuSoundAction;
+constexpr std::int32_t kSoundHover = kMenuSoundHover;
+constexpr std::int32_t kSoundCancel = kMenuSoundRefusal;
 
 // Confirm questions: the cells of the save, load and chapter lines.
 constexpr int kQuestionSave = 0;
@@ -50,13 +52,7 @@ void Place(Square2D& quad, float x, float y, float w, float h, float cellX, floa
 
 // The hit test of every control: the integer parts of the quad's position
 // and size, both edges inside.
-bool Holds(const Square2D& quad, std::int32_t x, std::int32_t y) {
-  const auto left = static_cast<std::int32_t>(quad.position[0]);
-  const auto top = static_cast<std::int32_t>(quad.position[1]);
-  const auto width = static_cast<std::int32_t>(quad.size[0]);
-  const auto height = static_cast<std::int32_t>(quad.size[1]);
-  return left <= x && x <= left + width && top <= y && y <= top + height;
-}
+bool Holds(const Square2D& quad, std::int32_t x, std::int32_t y) { return IsPointerOn(quad, x, y); }
 
 bool IsUpOrReleased(std::uint8_t state) { return state == ButtonUp || state == ButtonReleased; }
 bool IsDown(std::uint8_t state) { return state == ButtonPressed || state == ButtonHeld; }
@@ -69,22 +65,6 @@ constexpr float kBackHoverX = 184.0f;
 constexpr float kItemCellY = 744.0f, kItemHoverX = 240.0f;
 constexpr float kAnswerCellY = 888.0f, kAnswerHoverX = 80.0f;
 constexpr float kQuestionCellY = 852.0f;
-
-// Every single quad of the screen is a plain Square2D, made with new here:
-// deleting it through its own type is sound although the class has a virtual
-// Draw and no virtual destructor.
-void DeleteQuad(Square2D*& quad) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-  delete quad;
-#pragma GCC diagnostic pop
-  quad = nullptr;
-}
-
-bool IsMenuSoundPlaying(std::int32_t n) {
-  MenuSound& sound = GetMenuSound();
-  return sound.seDrivers != nullptr && n >= 0 && n < MenuSound::kSeCount && sound.seDrivers[n].IsPlaying() != 0;
-}
 
 }  // namespace
 
@@ -355,13 +335,8 @@ std::int32_t SaveLoadScreen::Update() {
   }
 
   // One menu sound per update; one still playing is not restarted.
-  if (soundPending != 0) {
-    if (!IsMenuSoundPlaying(soundIndex)) {
-      GetMenuSound().PlaySe(soundIndex);
-      lastSound = soundIndex;
-    }
-    soundPending = 0;
-  }
+  if (soundPending != 0) lastSound = soundIndex;
+  PlayRequestedMenuSound(GetMenuSound(), soundPending, soundIndex);
 
   if (exitCountdown != -1) ExitStep();
   return 0;

@@ -130,7 +130,7 @@ class SaveLoadScreen {
   SaveRecordLimits limits;
   bool fromGame = false;  // opened from the game (taken from the entering scene)
   std::uint8_t pictureSlots[2] = {};  // load slots of the atlas and the default thumbnail
-  std::int32_t lastSound = -1;        // the menu sound the last update started, -1 none
+  std::int32_t lastSound = -1;        // the menu sound an update last asked for, -1 none (tests clear it)
 
  private:
   void HandleBackButton();
