@@ -16,6 +16,7 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/save_load_screen.h"
 #include "screens/media_logo.h"
 #include "screens/mouse_cursor.h"
 #include "screens/title_screen.h"
@@ -217,10 +218,13 @@ void SceneManager::Draw() {
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
   // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
-  // wire(screens): delete[] scenario->slotCaptions
+  delete[] scenario->slotCaptions;
+  scenario->slotCaptions = nullptr;
   delete title;
   title = nullptr;
-  // wire(screens): delete config, gallery, musicRoom, saveLoad
+  // wire(screens): delete config, gallery, musicRoom
+  delete saveLoad;
+  saveLoad = nullptr;
   delete logo;
   logo = nullptr;
 }

@@ -1,11 +1,18 @@
 #include "core/scene_rows.h"
 
+#include "core/application_object.h"
 #include "core/scene_manager.h"
 #include "scenario/scenario_scene.h"
 #include "screens/media_logo.h"
+#include "screens/save_load_screen.h"
+#include "screens/save_thumbnail.h"
 #include "screens/title_screen.h"
 
 namespace {
+
+// The program directory, ending with its separator; empty without an
+// application (nothing is then read or written).
+std::string ProgramDirectoryOf() { return application != nullptr ? application->exeDir : std::string(); }
 
 // A load step returns 0 once its screen is ready, after switching
 // currentScene to the running value; until then E_FAIL, and the transition
@@ -56,13 +63,14 @@ void DrawMusicRoom([[maybe_unused]] SceneManager& manager) {
 }
 
 // 5, 15: the save and load screen with its slot captions.
-void UpdateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Update()
+void UpdateSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad != nullptr) manager.saveLoad->Update();
 }
-void DrawSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Draw()
-  // wire(screens): manager.scenario->DrawSlotCaptions(broken, page)
-  // wire(screens): manager.saveLoad->DrawSlots()
+void DrawSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad == nullptr) return;
+  manager.saveLoad->Draw();
+  manager.scenario->DrawSlotCaptions(manager.saveLoad->broken, manager.saveLoad->page);
+  manager.saveLoad->DrawSlots();
 }
 
 // 6: entering the title.
@@ -118,14 +126,15 @@ HRESULT LoadMusicRoom([[maybe_unused]] SceneManager& manager) {
 }
 
 // 11, 14: entering the save and load screen (from the title, from the game).
-void CreateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad = new SaveLoadScreen()
+void CreateSaveLoad(SceneManager& manager) {
+  // Saved script offsets must lie inside the running script image.
+  SaveRecordLimits limits;
+  limits.scriptSize = manager.scenario->scriptSize;
+  manager.saveLoad = new SaveLoadScreen(ProgramDirectoryOf(), limits);
 }
-HRESULT LoadSaveLoad([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.saveLoad->Load()
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->LayOutSlotCaptions()
+HRESULT LoadSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad == nullptr || manager.saveLoad->Load() != 0) return E_FAIL;
+  manager.scenario->LayOutSlotCaptions();
   currentScene = currentScene == SceneEnterSaveLoadFromGame ? SceneSaveLoadFromGame : SceneSaveLoad;
   return S_OK;
 }
@@ -145,9 +154,11 @@ void DrawLogo(SceneManager& manager) {
 }
 
 // 19: the stage drawn and captured as the save thumbnail, within one frame.
-void DrawCaptureThumbnail([[maybe_unused]] SceneManager& manager) {
+void DrawCaptureThumbnail(SceneManager& manager) {
   manager.scenario->DrawForThumbnail();
-  // wire(save): CaptureThumbnail(thumbnailSurface)
+  // The result is not needed: without a screenshot the saves take the
+  // default thumbnail.
+  if (application != nullptr) CaptureThumbnail(GetThumbnailSurface(), ProgramDirectoryOf());
 }
 
 // 20: turns into 19 in the update, so that the same frame's draw captures.

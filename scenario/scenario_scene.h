@@ -231,6 +231,15 @@ class ScenarioScene {
   // Releases each orphaned request that is no longer pending.
   void ReleaseOrphanedRequests();
 
+  // --- the save and load screen's slot captions (captions_saveload.cpp) ---
+  // Makes slotCaptions: caption i is string 84 (the damaged-save caption) at
+  // slot i's caption position, white. The scene manager frees them when the
+  // screen is left.
+  void LayOutSlotCaptions();
+  // Caption i for every slot i whose record page * 4 + i (below 12) is
+  // broken. 0.
+  std::int32_t DrawSlotCaptions(const std::int32_t broken[], std::uint8_t page);
+
   // Caption string `index` (0..84) of the image and the image end, or null.
   const std::uint8_t* ScriptString(std::uint32_t index) const;
   // Entry `index` of the entry table as an offset, or 0 outside 0..8.

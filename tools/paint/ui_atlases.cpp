@@ -388,10 +388,13 @@ Canvas SaveLoadAtlas() {
     DrawButton(c, 80.0f * k, 672, 80, 36, chapters[k], Look::Normal, 15);
     DrawButton(c, 80.0f * k, 708, 80, 36, chapters[k], Look::Lit, 15);
   }
+  // The slot menu's items and the confirm answers are drawn in rows 24
+  // pixels apart from 36-pixel cells: each button fills the middle 24 rows of
+  // its cell, so that neighbouring rows meet without covering each other.
   const char* items[3] = {"セーブする", "ロードする", "章の始めから"};
   for (int j = 0; j < 3; ++j) {
-    DrawButton(c, 0, 744.0f + 36 * j, 240, 36, items[j], Look::Normal);
-    DrawButton(c, 240, 744.0f + 36 * j, 240, 36, items[j], Look::Lit);
+    DrawButton(c, 0, 749.0f + 36 * j, 240, 26, items[j], Look::Normal, 15);
+    DrawButton(c, 240, 749.0f + 36 * j, 240, 26, items[j], Look::Lit, 15);
   }
   {
     FontFace& b = ThreadFonts().bold;
@@ -399,10 +402,10 @@ Canvas SaveLoadAtlas() {
     const char* questions[3] = {"セーブしますか？", "ロードしますか？", "この章から始めますか？"};
     for (int q = 0; q < 3; ++q) DrawShadowTextCentred(c, b, questions[q], 196.0f * q, 852, 196, 36, kWhite);
   }
-  DrawButton(c, 0, 888, 80, 36, "はい", Look::Normal);
-  DrawButton(c, 80, 888, 80, 36, "はい", Look::Lit);
-  DrawButton(c, 0, 924, 80, 36, "いいえ", Look::Normal);
-  DrawButton(c, 80, 924, 80, 36, "いいえ", Look::Lit);
+  DrawButton(c, 0, 893, 80, 26, "はい", Look::Normal, 15);
+  DrawButton(c, 80, 893, 80, 26, "はい", Look::Lit, 15);
+  DrawButton(c, 0, 929, 80, 26, "いいえ", Look::Normal, 15);
+  DrawButton(c, 80, 929, 80, 26, "いいえ", Look::Lit, 15);
   DrawPanel(c, 196, 888, 262, 108, 12, 0.9f);
   ArrowButtons(c, 600, 3);
   ArrowButtons(c, 636, 1);
