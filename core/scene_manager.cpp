@@ -16,6 +16,8 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/gallery_screen.h"
+#include "screens/music_room_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
 #include "text/letter.h"
@@ -199,7 +201,16 @@ void SceneManager::Draw() {
 
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
-  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
+  delete[] scenario->trackTitles;
+  scenario->trackTitles = nullptr;
+  delete scenario->galleryCaption;
+  scenario->galleryCaption = nullptr;
+  // wire(screens): scenario->DestroyConfigPreview()
   // wire(screens): delete[] scenario->slotCaptions
-  // wire(screens): delete title, config, gallery, musicRoom, saveLoad, logo
+  // wire(screens): delete title, config
+  delete gallery;
+  gallery = nullptr;
+  delete musicRoom;
+  musicRoom = nullptr;
+  // wire(screens): delete saveLoad, logo
 }

@@ -220,6 +220,18 @@ class ScenarioScene {
   // Releases each orphaned request that is no longer pending.
   void ReleaseOrphanedRequests();
 
+  // --- the captions the screens borrow (captions_<screen>.cpp) ---
+  // The gallery's title caption, empty until the gallery lays a title out
+  // (made once; a second call keeps it). 0.
+  std::int32_t CreateGalleryCaption();
+  // The music room's 25 titles, strings 52..76 at their tracks' hit
+  // rectangles, in grey; font 0 is selected again afterwards. Sets
+  // captionLoadState to 99. 0.
+  std::int32_t LayOutTrackTitles();
+  // Titles `pressed` (the selection) and `hovered` white, the others grey. 0.
+  std::int32_t HighlightTrackTitles(std::int32_t pressed, std::int32_t hovered);
+  std::int32_t DrawTrackTitles();
+
   // Caption string `index` (0..84) of the image and the image end, or null.
   const std::uint8_t* ScriptString(std::uint32_t index) const;
   // Entry `index` of the entry table as an offset, or 0 outside 0..8.
