@@ -247,6 +247,22 @@ TEST_F(GalleryTest, ManyOpeningsFreeEachPicture) {
   EXPECT_EQ(galleryPictureRequest, -1);
 }
 
+// Pictures that did not decode leave their holders empty: the quads draw
+// untextured, the viewer picture not at all, and the screen goes on.
+TEST_F(GalleryTest, PicturesThatDidNotDecodeLeaveTheScreenWorking) {
+  Unlock({0, 1});
+  EnterGallery();
+  for (int t = 0; t < 3; ++t) gallery().textures[t].Release();
+  DrawScreen();
+  OpenCell(0);
+  gallery().viewerPicture->holder->Release();
+  const std::vector<std::uint32_t>& frame = DrawScreen();
+  EXPECT_EQ(frame[300 * 800 + 400], 0xFF000000u);  // no picture over the black
+  ClickAt(kNext);
+  UntilViewing();
+  EXPECT_EQ(gallery().item, 1);
+}
+
 TEST_F(GalleryTest, BackButtonLeavesForTheTitleAfterItsFade) {
   EnterGallery();
   ASSERT_NE(manager->scenario->galleryCaption, nullptr);
