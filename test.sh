@@ -41,6 +41,27 @@ run_pass() {
   result[$name]="passed"
 }
 
+# The fuzz targets: a clang build of the engine and the targets only, whose
+# CTest runs each target a few seconds on its seeds.
+run_fuzz_pass() {
+  local dir=build-fuzz
+  echo "=== fuzz: configure and build in ${dir}/"
+  if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -DLUMO_FUZZ=ON -DLUMO_TESTS=OFF -DLUMO_BENCH=OFF; then
+    result[fuzz]="configure failed"
+    return 1
+  fi
+  if ! cmake --build "$dir" -j"$jobs"; then
+    result[fuzz]="build failed"
+    return 1
+  fi
+  echo "=== fuzz: ctest in ${dir}/"
+  if ! (cd "$dir" && ctest --output-on-failure); then
+    result[fuzz]="fuzz targets failed"
+    return 1
+  fi
+  result[fuzz]="passed"
+}
+
 status=0
 run_pass plain build lint || status=1
 run_pass sanitized build-asan lint -DLUMO_SANITIZE=ON -DLUMO_BENCH=OFF || status=1
@@ -48,12 +69,17 @@ run_pass sanitized build-asan lint -DLUMO_SANITIZE=ON -DLUMO_BENCH=OFF || status
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 run_pass threads build-tsan no-lint -DLUMO_TSAN=ON -DLUMO_BENCH=OFF || status=1
 unset TSAN_OPTIONS
+result[fuzz]="skipped (no clang)"
+if command -v clang++ >/dev/null 2>&1; then
+  run_fuzz_pass || status=1
+fi
 
 echo
 echo "=== Summary"
 echo "  build/      (plain):          ${result[plain]}"
 echo "  build-asan/ (ASan + UBSan):   ${result[sanitized]}"
 echo "  build-tsan/ (TSan, threads):  ${result[threads]}"
+echo "  build-fuzz/ (libFuzzer):      ${result[fuzz]}"
 if [ "$status" -ne 0 ]; then
   echo "FAILED"
 else

@@ -5,6 +5,7 @@ lumo_packages=(
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libogg-dev libfreetype-dev fonts-noto-cjk
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev xvfb xauth xdotool x11-utils
+  clang libclang-rt-14-dev
 )
 
 lumo_install_packages() {

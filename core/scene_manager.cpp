@@ -17,7 +17,10 @@
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
 #include "screens/gallery_screen.h"
+#include "screens/media_logo.h"
+#include "screens/mouse_cursor.h"
 #include "screens/music_room_screen.h"
+#include "screens/title_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
 #include "text/letter.h"
@@ -38,7 +41,7 @@ const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
 }
 
 SceneManager::SceneManager() {
-  // wire(screens): cursor = new MouseCursor()
+  cursor = new MouseCursor();
   scenario = new ScenarioScene();
   std::memset(&systemData, 0, sizeof systemData);
   SeedRandom(TimeSeconds());
@@ -53,7 +56,8 @@ SceneManager::~SceneManager() {
   scenario->DestroyParts();
   delete scenario;
   scenario = nullptr;
-  // wire(screens): delete cursor
+  delete cursor;
+  cursor = nullptr;
 }
 
 HRESULT SceneManager::LoadBootResources() {
@@ -67,15 +71,28 @@ HRESULT SceneManager::LoadBootResources() {
   // DATA1 entries 0..5, each descrambled over its whole size, all six or
   // none; texture 0 of each request goes to its user.
   static constexpr LoadEntry kBootEntries[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+  // Entries 1, 4 and 5 go to the mouse cursor together.
+  struct {
+    IDirect3DTexture9* menuAtlas = nullptr;
+    IDirect3DTexture9* sheet = nullptr;
+    IDirect3DTexture9* waitIcon = nullptr;
+  } cursorPictures;
   const HRESULT pictures = StepLoadBatch(
       GetLoadQueue(), bootLoadState, bootSlots, kBootEntries,
-      [this](int entry, LoadRequest& request) {
+      [this, &cursorPictures](int entry, LoadRequest& request) {
         IDirect3DTexture9* texture = request.textures[0];
         switch (entry) {
           case 0: scenario->messageWindow->Init(texture, 792, 116, 14.0f, 472.0f); break;
+          case 1: cursorPictures.menuAtlas = texture; break;
           case 2: scenario->autoModeIcon->Init(texture); break;
           case 3: rubyTexture.texture = texture; break;
-          default: break;  // wire(screens): cursor->Init(entry 1), then entries 4 and 5
+          case 4: cursorPictures.sheet = texture; break;
+          case 5:
+            cursorPictures.waitIcon = texture;
+            // Entry 5 is the last of the six: the cursor's three are in.
+            cursor->Init(cursorPictures.sheet, cursorPictures.waitIcon, cursorPictures.menuAtlas);
+            break;
+          default: break;
         }
       },
       LoadHandOver::KeepTextures);
@@ -118,7 +135,7 @@ void SceneManager::Update() {
   } else if (sceneReady == 1) {
     UpdateScene();
   }
-  // wire(screens): cursor->Update()
+  cursor->Update();
   fadeMask.Update();
 }
 
@@ -188,7 +205,7 @@ void SceneManager::Draw() {
   }
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
-    // wire(screens): cursor->Draw()
+    cursor->Draw();
   }
   if (currentScene == SceneCaptureThumbnail) currentScene = SceneEnterSaveLoadFromGame;
 
@@ -207,10 +224,14 @@ void SceneManager::DestroySceneObjects() {
   scenario->galleryCaption = nullptr;
   // wire(screens): scenario->DestroyConfigPreview()
   // wire(screens): delete[] scenario->slotCaptions
-  // wire(screens): delete title, config
+  delete title;
+  title = nullptr;
+  // wire(screens): delete config
   delete gallery;
   gallery = nullptr;
   delete musicRoom;
   musicRoom = nullptr;
-  // wire(screens): delete saveLoad, logo
+  // wire(screens): delete saveLoad
+  delete logo;
+  logo = nullptr;
 }

@@ -95,7 +95,13 @@ HRESULT ScenarioScene::StartChapter() {
   }
 
   if (restoreStep == -1) {
+    // The reset puts the window back at three lines; the saved layout is
+    // what the rebuild lays the window out with.
+    const std::int32_t lines = stageState.windowLines;
+    const std::int32_t mode = stageState.windowMode;
     BeginChapter();
+    stageState.windowLines = lines;
+    stageState.windowMode = mode;
     restoreRuns = pc != nullptr;
     replayStop = 0;
     restoreStep = 0;

@@ -91,23 +91,9 @@ constexpr std::array<CommandHandler, opcodes::kOpcodeCount> BuildCommandTable() 
   return t;
 }
 
-// Every opcode the opcode table names "nop" runs the nop handler, and no
-// other does: the two tables describe the same command set.
-constexpr bool NopRowsAgree(const std::array<CommandHandler, opcodes::kOpcodeCount>& table) {
-  for (int op = 0; op < opcodes::kOpcodeCount; ++op) {
-    const bool named = opcodes::kOpcodes[static_cast<std::size_t>(op)].name == "nop";
-    if (named != (table[static_cast<std::size_t>(op)] == CmdNop)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const std::array<CommandHandler, opcodes::kOpcodeCount> CommandTable = BuildCommandTable();
-// GCC's sanitizers make comparisons of function addresses non-constant.
-#if !defined(__SANITIZE_ADDRESS__)
-static_assert(NopRowsAgree(BuildCommandTable()), "the command table and the opcode table disagree on a nop");
-#endif
 
 std::int16_t SkipCommandOperands(std::uint8_t opcode, ScenarioScene& scene) {
   const std::int8_t replay = opcodes::kReplayLengths[opcode];

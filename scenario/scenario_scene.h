@@ -46,6 +46,7 @@ struct StageCommandRequests {
   std::int32_t characterLoadState = -1;
   std::int32_t clipRequest = -1;   // `se`
   std::int32_t musicRequest = -1;  // `bgm`
+  std::int32_t musicEntry = 0;     // the DATA5 entry the running `bgm` loads
   std::uint32_t clipOperand = 0;   // the operand of the running `se`
   std::int32_t bgAnimationRequest = -1;  // `bganim`
   std::int8_t curtainRequest = -1;       // the eye-catch curtain (DATA4 entry 15)
@@ -83,6 +84,16 @@ extern std::int8_t restoreStep;
 // last one while they load.
 extern std::int32_t stageRequestsState;
 extern StageRebuildSlots stageRebuildSlots;
+
+// --- stage text and state commands ---
+// The settings preview's popup: 0 closed, 1 requested, 2 the character fades
+// in, 3 the preview script runs, 4 the script has ended (set by its `end`),
+// 5 the panel fades out, 6 done.
+inline std::int32_t previewPopupState = 0;
+// The act caption's text, ＡＣＴ<chapter>　<progress>％ in Shift-JIS with its
+// terminator; the length without the terminator.
+inline constexpr std::uint32_t kActCaptionSize = 37;
+std::uint32_t ActCaptionText(std::int32_t chapter, std::uint8_t progress, std::uint8_t (&out)[kActCaptionSize]);
 
 class ScenarioScene {
  public:
@@ -314,6 +325,10 @@ class ScenarioScene {
   StageCommandRequests stageRequests;
   StageSwapRequests eyecatchRequests;
   StageSwapRequests shockRequests;
+  // What `eyecatch` and `shock` read on their first run and use frames later:
+  // the curtain's style (58 to 86) and the DATA4 entry of the animation.
+  std::uint8_t eyecatchStyle = 0;
+  std::int8_t shockEntry = 0;
   std::int32_t fadingOutCharacters[7] = {};  // `chfade`: the id each slot fades out
   // Requests released while still pending; each slot is released once the
   // loader is done with it.

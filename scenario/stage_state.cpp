@@ -42,7 +42,9 @@ template <typename T>
 void Get(const std::uint8_t* in, std::size_t offset, T& value) {
   using U = std::make_unsigned_t<T>;
   U bits = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) bits = static_cast<U>(bits | static_cast<U>(U{in[offset + i]} << (8 * i)));
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    bits = static_cast<U>(bits | static_cast<U>(U{in[offset + i]} << (8 * i)));
+  }
   value = static_cast<T>(bits);
 }
 

@@ -15,10 +15,6 @@ namespace {
 
 std::int32_t BgmLevel() { return bgmLevel; }
 std::int32_t SeLevel() { return seLevel; }
-// The music id of the live stage, which picks a cross-faded track's loop
-// point. wire(stage): return StageState::music; until the stage state
-// exists, a cross-faded track plays once.
-std::int32_t StageMusic() { return -1; }
 
 std::uint8_t* CopyStream(const std::uint8_t* data, std::uint32_t size) {
   if (data == nullptr || size == 0) return nullptr;
@@ -162,10 +158,11 @@ HRESULT MenuSound::PlayBgm(std::int32_t id, const std::uint8_t* data, std::uint3
   return S_OK;
 }
 
-HRESULT MenuSound::CrossfadeBgm(const std::uint8_t* data, std::uint32_t size, std::int32_t volume, std::int32_t ms) {
+HRESULT MenuSound::CrossfadeBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
+                            std::int32_t ms) {
   FadeBgm(0, ms, 0);
   currentBgm ^= 1;
-  return PlayBgm(StageMusic(), data, size, volume, ms);
+  return PlayBgm(id, data, size, volume, ms);
 }
 
 HRESULT MenuSound::FadeBgm(std::int32_t volume, std::int32_t ms, std::int32_t /*fadeOut*/) {
@@ -236,10 +233,11 @@ HRESULT GameSound::PlayBgm(std::int32_t id, const std::uint8_t* data, std::uint3
   return S_OK;
 }
 
-HRESULT GameSound::CrossfadeBgm(const std::uint8_t* data, std::uint32_t size, std::int32_t volume, std::int32_t ms) {
+HRESULT GameSound::CrossfadeBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
+                            std::int32_t ms) {
   FadeBgm(0, ms, 0);
   currentBgm ^= 1;
-  return PlayBgm(StageMusic(), data, size, volume, ms);
+  return PlayBgm(id, data, size, volume, ms);
 }
 
 HRESULT GameSound::FadeBgm(std::int32_t volume, std::int32_t ms, std::int32_t /*fadeOut*/) {

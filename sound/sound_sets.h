@@ -46,7 +46,11 @@ class MenuSound {
   // volume is a percentage: the fade-in goes to volume / 100 over ms.
   HRESULT PlayBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
                   std::int32_t ms);
-  HRESULT CrossfadeBgm(const std::uint8_t* data, std::uint32_t size, std::int32_t volume, std::int32_t ms);
+  // Fades the current music out over ms and fades music id in on the other
+  // driver, which becomes the current one; the id (the stage's music, the
+  // caller's to give) picks the loop point as for PlayBgm.
+  HRESULT CrossfadeBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
+                       std::int32_t ms);
   // Fades the current music to LevelVolume(volume, bgmLevel); the stream goes on.
   HRESULT FadeBgm(std::int32_t volume, std::int32_t ms, std::int32_t fadeOut);
   HRESULT PlayVoice(const std::uint8_t* data, std::uint32_t size);
@@ -78,7 +82,9 @@ class GameSound {
   // volume is 0..100; the fade-in goes to LevelVolume(volume, bgmLevel).
   HRESULT PlayBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
                   std::int32_t ms);
-  HRESULT CrossfadeBgm(const std::uint8_t* data, std::uint32_t size, std::int32_t volume, std::int32_t ms);
+  // As MenuSound::CrossfadeBgm, the new track fading in to LevelVolume(volume, bgmLevel).
+  HRESULT CrossfadeBgm(std::int32_t id, const std::uint8_t* data, std::uint32_t size, std::int32_t volume,
+                       std::int32_t ms);
   HRESULT FadeBgm(std::int32_t volume, std::int32_t ms, std::int32_t fadeOut);
   // The first effect driver that is not playing takes the clip; with all four
   // busy the clip is dropped.

@@ -1,6 +1,7 @@
 #include "core/load_queue.h"
 #include "core/load_batch.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,7 +34,7 @@ class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
-                ("lumo-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ("lumo-loader-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);

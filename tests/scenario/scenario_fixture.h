@@ -2,7 +2,7 @@
 // engine and of the stage commands.
 //
 // SetUp starts the application (window, software device, the loader's
-// worker; the program paths point at the test program's directory, where no
+// worker, mouse and keyboard; the program paths point at the test program's directory, where no
 // archives are: call UseDemoArchives() for the built demo content), builds
 // the scene, lays its message window and auto-mode bar out as the boot step
 // does (without atlases) and installs small font sets. TearDown frees it all
@@ -57,6 +57,8 @@ class ScenarioFixture : public ::testing::Test {
     CreateApplication(nullptr);
     ASSERT_NE(application->window, nullptr);
     ASSERT_TRUE(BuildProgramPaths(GetModuleFileName(), &application->exeDir, &application->archivePath));
+    GetMouseInput().Create(nullptr, application->window, 800, 600);
+    GetKeyboardInput().Create(nullptr, application->window);
     scene = new ScenarioScene;
     scene->messageWindow->Init(nullptr, 792, 116, 14.0f, 472.0f);
     scene->autoModeIcon->Init(nullptr);
@@ -73,6 +75,8 @@ class ScenarioFixture : public ::testing::Test {
     delete scene;
     scene = nullptr;
     GetGameSound().StopAll();
+    GetMouseInput().Shutdown();
+    GetKeyboardInput().Shutdown();
     delete application;
     application = nullptr;
     for (int n = 0; n < FontTable::kFontCount; ++n) fontTable.SetKanjiSet(n, nullptr, 0);

@@ -9,7 +9,6 @@ void Append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(
 void PutU32(Bytes& out, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-constexpr std::uint32_t kGlyphBytes = 240;
 }  // namespace
 
 Bytes U16(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
@@ -40,11 +39,11 @@ Bytes Result() { return {17}; }
 
 ScriptBuilder::ScriptBuilder() {
   code_.push_back(0);  // entry 0: `ret`
-  for (std::uint32_t& entry : entries_) entry = kBytecodeStart;
+  for (std::int64_t& entry : entries_) entry = 0;
 }
 
 ScriptBuilder& ScriptBuilder::Begin(int entry) {
-  entries_[entry] = Here();
+  entries_[entry] = static_cast<std::int64_t>(code_.size());
   return *this;
 }
 
@@ -71,10 +70,13 @@ ScriptBuilder& ScriptBuilder::String(int index, const Bytes& text) {
   return *this;
 }
 
-Bytes ScriptBuilder::Build() const {
-  Bytes image(kBytecodeStart, 0);
-  Append(image, code_);
-  while (image.size() % 4 != 0) image.push_back(0);
+ScriptBuilder& ScriptBuilder::Kanji(const Bytes& glyphs) {
+  kanji_ = glyphs;
+  return *this;
+}
+
+Bytes ScriptBuilder::Front() const {
+  Bytes image(128 + 9 * 4, 0);
   const auto stringTable = static_cast<std::uint32_t>(image.size());
   image.resize(image.size() + 85 * 4, 0);
   for (int i = 0; i < 85; ++i) {
@@ -83,14 +85,23 @@ Bytes ScriptBuilder::Build() const {
     image.push_back(0);
   }
   while (image.size() % 4 != 0) image.push_back(0);
-  // One kanji set for the three fonts: a single blank glyph.
   const auto kanji = static_cast<std::uint32_t>(image.size());
-  image.resize(image.size() + kGlyphBytes, 0);
-
+  Append(image, kanji_);
   PutU32(image, 0, 128);
   PutU32(image, 4, stringTable);
   for (int k = 0; k < 3; ++k) PutU32(image, 116 + 4 * static_cast<std::size_t>(k), kanji);
-  for (int e = 0; e < 9; ++e) PutU32(image, 128 + 4 * static_cast<std::size_t>(e), entries_[e]);
+  return image;
+}
+
+std::uint32_t ScriptBuilder::CodeStart() const { return static_cast<std::uint32_t>(Front().size()); }
+
+Bytes ScriptBuilder::Build() const {
+  Bytes image = Front();
+  const auto start = static_cast<std::uint32_t>(image.size());
+  for (int e = 0; e < 9; ++e) {
+    PutU32(image, 128 + 4 * static_cast<std::size_t>(e), start + static_cast<std::uint32_t>(entries_[e]));
+  }
+  Append(image, code_);
   return image;
 }
 

@@ -1,8 +1,11 @@
-// A small assembler for test script images. Commands are appended in image
-// order, chapter after chapter, so every offset is known as it is written
-// (Here()); Build() adds the 85 caption strings and one kanji set shared by
-// the three fonts. Entries never begun point at the one-byte `ret` that
-// stands first in the bytecode.
+// A small assembler for test script images. The image holds the header, the
+// entry table, the 85 caption strings, one kanji set shared by the three
+// fonts (a blank glyph, or the glyphs given) and then the bytecode, which
+// runs to the image end, so a command cut short really ends at the last
+// byte. Commands are appended in image order, chapter after chapter, so
+// every offset is known as it is written (Here()); strings and kanji glyphs
+// are given before the first command. Entries never begun point at the
+// one-byte `ret` that stands first in the bytecode.
 //
 //   ScriptBuilder b;
 //   b.Begin(1).Cmd(13, {U16(30)}).Nop().Ret();
@@ -33,8 +36,6 @@ Bytes Result();                                     // 17
 
 class ScriptBuilder {
  public:
-  static constexpr std::uint32_t kBytecodeStart = 128 + 9 * 4;
-
   ScriptBuilder();
 
   // Starts chapter (or entry) `entry` at the current offset.
@@ -55,17 +56,26 @@ class ScriptBuilder {
   ScriptBuilder& Text(const Bytes& message);
 
   // The absolute offset of the next byte.
-  std::uint32_t Here() const { return static_cast<std::uint32_t>(code_.size()) + kBytecodeStart; }
+  std::uint32_t Here() const { return static_cast<std::uint32_t>(code_.size()) + CodeStart(); }
+  // The offset of the entry-0 `ret`, the first byte of the bytecode.
+  std::uint32_t CodeStart() const;
 
-  // Caption string `index` (0..84); the terminator is appended.
+  // Caption string `index` (0..84); the terminator is appended. Before the
+  // first command.
   ScriptBuilder& String(int index, const Bytes& text);
+  // The kanji set's glyphs (240 bytes each). Before the first command.
+  ScriptBuilder& Kanji(const Bytes& glyphs);
 
   Bytes Build() const;
 
  private:
-  Bytes code_;  // from kBytecodeStart: the entry-0 `ret`, then the chapters
-  std::uint32_t entries_[9] = {};
+  // Everything before the bytecode, whose offset it fixes.
+  Bytes Front() const;
+
+  Bytes code_;  // from CodeStart(): the entry-0 `ret`, then the chapters
+  std::int64_t entries_[9];  // offsets into code_ (0: the entry-0 `ret`)
   Bytes strings_[85];
+  Bytes kanji_ = Bytes(240, 0);
 };
 
 // Writes bytes to a file; false when it cannot.

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -53,7 +54,7 @@ class SystemDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     programDir = (std::filesystem::temp_directory_path() /
-                  ("lumo-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+                  ("lumo-settings-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
                      .string() +
                  "/";
     std::filesystem::remove_all(programDir);

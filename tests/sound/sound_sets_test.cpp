@@ -95,9 +95,12 @@ TEST_F(SoundSetsTest, CrossfadeFadesTheOldTrackOutAndTheNewOneIn) {
   VorbisDriver& newDriver = game.bgmDrivers[1];
   ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == LevelVolume(100, 8); }));
 
-  game.CrossfadeBgm(newTrack.data(), Size(newTrack), 100, 200);
+  game.CrossfadeBgm(10, newTrack.data(), Size(newTrack), 100, 200);
   EXPECT_EQ(game.currentBgm, 1);
   EXPECT_EQ(game.bgmVolume[0], 0);
+  // The new track loops from its id's table sample.
+  EXPECT_EQ(newDriver.GetLoopMode(), 1);
+  EXPECT_EQ(newDriver.LoopStart(), 1269944u);
   ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == 0.0f && newDriver.GetVolume() == LevelVolume(100, 8); }));
   // The old track goes on silently until a later stop ends it.
   EXPECT_EQ(oldDriver.IsPlaying(), 1);

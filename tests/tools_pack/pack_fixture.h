@@ -3,6 +3,7 @@
 // with the source files they name.
 #pragma once
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,7 +85,7 @@ class ContentFixture {
   ContentFixture() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     root = std::filesystem::temp_directory_path() /
-           ("lumo-tools-" + std::string(test->test_suite_name()) + "-" + test->name());
+           ("lumo-tools-" + std::to_string(getpid()) + "-" + std::string(test->test_suite_name()) + "-" + test->name());
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "in");
     Write("p64.png", tiny_png::Encode(64, 64, 0xFF204060u));

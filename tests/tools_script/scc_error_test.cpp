@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,7 +102,7 @@ TEST(SccErrors, WarningsLeaveTheImage) {
 
 std::filesystem::path TempDir() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lumo-scc-" + std::string(test->name()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("lumo-scc-" + std::to_string(getpid()) + "-" + std::string(test->name()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

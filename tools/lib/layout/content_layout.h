@@ -10,17 +10,33 @@
 // background-animation pairs.
 #pragma once
 
+#include <array>
+
+#include "scenario/character_layout.h"
+
 namespace lumo::layout {
 
-inline constexpr int kCharacterCount = 44;  // DATA3 entries; entry 0 holds no character
+inline constexpr int kCharacterCount = kCharacterMetricsCount;  // DATA3 entries; entry 0 holds no character
 
 // A standing character's body picture (texture 0) and the figure at its
-// top-left.
+// top-left, in whole pixels.
 struct CharacterMetrics {
   int textureWidth, textureHeight;
   int bodyWidth, bodyHeight;
 };
-extern const CharacterMetrics kCharacterMetrics[kCharacterCount];
+
+// The engine's own table (scenario/character_layout.h), so that the pictures
+// are drawn to the sizes the stage places.
+constexpr std::array<CharacterMetrics, kCharacterCount> CharacterMetricsFromEngine() {
+  std::array<CharacterMetrics, kCharacterCount> table{};
+  for (int id = 0; id < kCharacterCount; ++id) {
+    const CharacterMetricsRecord& m = ::CharacterMetrics[id];
+    table[id] = CharacterMetrics{static_cast<int>(m.textureWidth), static_cast<int>(m.textureHeight),
+                                 static_cast<int>(m.bodyWidth), static_cast<int>(m.bodyHeight)};
+  }
+  return table;
+}
+inline constexpr std::array<CharacterMetrics, kCharacterCount> kCharacterMetrics = CharacterMetricsFromEngine();
 
 // The engine's rule for the size of a character's face pictures (mouth and
 // eye frames, textures 1..6), from the body texture's width: 256 x 256 or

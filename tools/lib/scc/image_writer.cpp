@@ -52,7 +52,9 @@ class Writer {
       return Error(*std::next(distinct.begin(), kDenseKanjiLimit)->second, "more than 4512 distinct kanji");
     }
     int index = 0;
-    for (const auto& [sjis, use] : distinct) {
+    for (const auto& entry : distinct) {
+      const std::uint16_t sjis = entry.first;
+      const KanjiUse* use = entry.second;
       std::uint16_t code = scenario_.dense ? DenseKanjiCode(index++) : sjis;
       if (options_.fixedKanji != nullptr) {
         const auto fixed = std::find_if(options_.fixedKanji->begin(), options_.fixedKanji->end(),

@@ -1,0 +1,156 @@
+// The chapter flow (the chapter end's fade, the next chapter, the title after
+// the last one) and the history view.
+#include "core/scene_manager.h"
+#include "drawables/mask.h"
+#include "scenario_fixture.h"
+#include "text/message_text.h"
+#include "text/text_caption.h"
+
+namespace {
+
+using script_test::ScriptBuilder;
+
+// Chapters 1..7 each hold `yield`, `end`; the chapter end starts from state
+// 3, as `chapend 2` leaves it.
+class ChapterEndTest : public ScenarioFixture {
+ protected:
+  void SetUp() override {
+    ScenarioFixture::SetUp();
+    for (int chapter = 1; chapter <= kChapterCount; ++chapter) {
+      entries[chapter] = b.Here();
+      b.Begin(chapter).Yield().End();
+    }
+    b.Begin(kPreviewEntry).Yield().Ret();
+    Load(b.Build());
+  }
+
+  // Frames until `done` holds, at most `limit`; the count.
+  template <typename Done>
+  int FramesUntil(Done done, int limit = 1000) {
+    int frames = 0;
+    while (!done() && frames < limit) {
+      RunFrame();
+      ++frames;
+    }
+    return frames;
+  }
+
+  ScriptBuilder b;
+  std::uint32_t entries[kPreviewEntry + 1] = {};
+};
+
+TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
+  StartChapter(2);
+  scenarioState = 3;
+  RunFrame();
+  EXPECT_EQ(scenarioState, 4);
+  EXPECT_EQ(chapterIndex, 3) << "raised once, at the start of the fade";
+  EXPECT_EQ(scene->colourMask->fadeTo[3], 1.0f);
+  EXPECT_EQ(FramesUntil([] { return scenarioState != 4; }), 120);
+  EXPECT_EQ(scenarioState, 5) << "the message is cleared and the script runs again";
+  // `yield` was passed before the end; `end` asks for the next chapter,
+  // which starts in the same update.
+  FramesUntil([] { return scenarioState != 5; });
+  EXPECT_EQ(scenarioState, 0);
+  EXPECT_EQ(chapterIndex, 3);
+  EXPECT_EQ(scene->pc - scene->scriptBase, entries[3]);
+  EXPECT_EQ(stageState.scriptOffset, 0u);
+}
+
+TEST_F(ChapterEndTest, AutoPauseHoldsTheFade) {
+  StartChapter(1);
+  scenarioState = 3;
+  RunFrames(11);
+  scene->autoPause = 1;
+  const std::uint32_t counted = scene->frameCounter;
+  RunFrames(200);
+  EXPECT_EQ(scenarioState, 4);
+  EXPECT_EQ(scene->frameCounter, counted);
+  scene->autoPause = 0;
+  EXPECT_EQ(FramesUntil([] { return scenarioState != 4; }), 110);
+}
+
+// Entry 8 is the preview script, never a chapter: after chapter 7 the
+// title, and a chapter index beyond 7 starts no script.
+TEST_F(ChapterEndTest, AfterTheLastChapterTheTitle) {
+  StartChapter(kChapterCount);
+  scenarioState = 3;
+  FramesUntil([] { return currentScene != SceneGame; });
+  EXPECT_EQ(currentScene, SceneEnterTitle);
+  EXPECT_EQ(chapterIndex, kChapterCount + 1);
+  EXPECT_EQ(scenarioState, 0);
+
+  StartChapter(kPreviewEntry);
+  EXPECT_EQ(scene->pc, nullptr);
+  StartChapter(0);
+  EXPECT_EQ(scene->pc, nullptr);
+}
+
+TEST_F(ChapterEndTest, ResetMessageWindowLeavesTheGameLayoutInTheSettings) {
+  StartChapter(1);
+  stageState.windowLines = 5;
+  stageState.windowMode = 56;
+  currentScene = SceneConfigFromGame;
+  scene->ResetMessageWindow();
+  EXPECT_EQ(stageState.windowLines, 5);
+  EXPECT_EQ(stageState.windowMode, 56);
+  currentScene = SceneGame;
+  scene->ResetMessageWindow();
+  EXPECT_EQ(stageState.windowLines, 3);
+  EXPECT_EQ(stageState.windowMode, 0);
+}
+
+// Log entry k is caption string k % 36 of k % 36 + 1 letters, so a history
+// line's letter count tells which entry it shows.
+class HistoryTest : public ScenarioFixture {
+ protected:
+  void Open(int entries) {
+    ScriptBuilder b;
+    for (int k = 0; k < 36; ++k) b.String(k, script_test::Bytes(static_cast<std::size_t>(k + 1), 0x30));
+    b.Begin(1).Yield().Yield();
+    Load(b.Build());
+    StartChapter(1);
+    for (int k = 0; k < entries; ++k) scene->textLog[k] = scene->ScriptString(static_cast<std::uint32_t>(k % 36));
+    scene->textLogCount = static_cast<std::int16_t>(entries);
+    scene->historyOpen = 1;
+    scene->historyScroll = 0;
+  }
+  // The log entry history line `line` shows (-1 for an empty line).
+  int Shown(int line) const {
+    const std::uint32_t letters = scene->historyCaptions[line].letterCount;
+    return letters == 0 ? -1 : static_cast<int>(letters) - 1;
+  }
+  void Back() {
+    backend.AddWheel(120);
+    RunFrame();
+  }
+};
+
+TEST_F(HistoryTest, FortyEntriesShowTheSixteenBeforeTheNewest) {
+  Open(40);
+  RunFrame();
+  EXPECT_EQ(Shown(0), 23);
+  EXPECT_EQ(Shown(15), 38 % 36);
+  for (int i = 0; i < 23; ++i) Back();
+  EXPECT_EQ(scene->historyScroll, -23);
+  EXPECT_EQ(Shown(0), 0);
+  EXPECT_EQ(Shown(15), 15);
+  Back();
+  EXPECT_EQ(scene->historyScroll, -23) << "the 24th step back changes nothing";
+  backend.AddWheel(-120);
+  RunFrame();
+  EXPECT_EQ(scene->historyScroll, -22);
+  EXPECT_EQ(Shown(0), 1);
+}
+
+TEST_F(HistoryTest, TenEntriesAreAllShown) {
+  Open(10);
+  RunFrame();
+  for (int line = 0; line < 10; ++line) EXPECT_EQ(Shown(line), line);
+  EXPECT_EQ(Shown(10), -1);
+  Back();
+  EXPECT_EQ(scene->historyScroll, 0);
+  EXPECT_EQ(scene->pc - scene->scriptBase, scene->EntryOffset(1)) << "the script is held while the view is open";
+}
+
+}  // namespace
