@@ -67,29 +67,10 @@ class ScreenFixture : public ::testing::Test {
     GetMouseInput().Create(nullptr, application->window, 800, 600);
     GetKeyboardInput().Create(nullptr, application->window);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // Entries 1, 4 and 5 of the boot go to the mouse cursor; where there is
-    // none, the fixture releases them in its place.
-    IDirect3DTexture9* cursorPictures[3] = {};
-    for (;;) {
+    while (manager->LoadBootResources() != S_OK) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the boot never finished";
       ASSERT_EQ(GetLoadQueue().running.load(), 1) << "the loader stopped: is the demo content built?";
-      if (bootLoadState >= 0 && bootLoadState < kLoadQueueSize) {
-        // The step hands the pictures out in the call that finds them in:
-        // take the cursor's first, and call only once they are in.
-        if (GetLoadQueue().IsPending(bootLoadState)) {
-          std::this_thread::yield();
-          continue;
-        }
-        const int entries[3] = {1, 4, 5};
-        for (int i = 0; i < 3; ++i) cursorPictures[i] = GetLoadQueue().Request(bootSlots[entries[i]]).textures[0];
-      }
-      if (manager->LoadBootResources() == S_OK) break;
       std::this_thread::yield();
-    }
-    if (manager->cursor == nullptr) {
-      for (IDirect3DTexture9* picture : cursorPictures) {
-        if (picture != nullptr) picture->Release();
-      }
     }
   }
 
