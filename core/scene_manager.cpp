@@ -16,9 +16,11 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
-#include "screens/save_load_screen.h"
+#include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
 #include "screens/mouse_cursor.h"
+#include "screens/music_room_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/title_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
@@ -217,12 +219,20 @@ void SceneManager::Draw() {
 
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
-  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
+  delete[] scenario->trackTitles;
+  scenario->trackTitles = nullptr;
+  delete scenario->galleryCaption;
+  scenario->galleryCaption = nullptr;
+  // wire(screens): scenario->DestroyConfigPreview()
   delete[] scenario->slotCaptions;
   scenario->slotCaptions = nullptr;
   delete title;
   title = nullptr;
-  // wire(screens): delete config, gallery, musicRoom
+  // wire(screens): delete config
+  delete gallery;
+  gallery = nullptr;
+  delete musicRoom;
+  musicRoom = nullptr;
   delete saveLoad;
   saveLoad = nullptr;
   delete logo;

@@ -3,10 +3,13 @@
 #include "core/application_object.h"
 #include "core/scene_manager.h"
 #include "scenario/scenario_scene.h"
+#include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
+#include "screens/music_room_screen.h"
 #include "screens/save_load_screen.h"
 #include "screens/save_thumbnail.h"
 #include "screens/title_screen.h"
+#include "text/text_caption.h"
 
 namespace {
 
@@ -32,14 +35,30 @@ void DrawTitle(SceneManager& manager) {
 void UpdateGame(SceneManager& manager) { manager.scenario->Update(); }
 void DrawGame(SceneManager& manager) { manager.scenario->Draw(); }
 
-// 2: the gallery, with the caption of the picture in view.
-void UpdateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Update()
-  // wire(screens): galleryCaption->LayOutText(item's string, 27, 24) in state 2, ->Update() in state 3
+// 2: the gallery, with the caption of the picture in view: laid out while
+// the picture fades in, shown with the viewer's interface.
+bool GalleryCaptionShown(const GalleryScreen& gallery) {
+  return gallery.state == GalleryScreen::kViewing && gallery.uiHidden == 0;
 }
-void DrawGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Draw()
-  // wire(screens): galleryCaption->Draw() in state 3
+void UpdateGallery(SceneManager& manager) {
+  GalleryScreen* gallery = manager.gallery;
+  if (gallery == nullptr) return;
+  gallery->Update();
+  TextCaption* caption = manager.scenario->galleryCaption;
+  if (caption == nullptr) return;
+  if (gallery->state == GalleryScreen::kFadingIn) {
+    const std::uint8_t* title = manager.scenario->ScriptString(gallery->item);
+    if (title != nullptr) caption->LayOutText(title, manager.scenario->scriptEnd, 27, 24);
+  } else if (GalleryCaptionShown(*gallery)) {
+    caption->Update();
+  }
+}
+void DrawGallery(SceneManager& manager) {
+  GalleryScreen* gallery = manager.gallery;
+  if (gallery == nullptr) return;
+  gallery->Draw();
+  TextCaption* caption = manager.scenario->galleryCaption;
+  if (caption != nullptr && GalleryCaptionShown(*gallery)) caption->Draw();
 }
 
 // 3, 13: the settings screen with its sample-text preview.
@@ -53,13 +72,16 @@ void DrawConfig([[maybe_unused]] SceneManager& manager) {
 }
 
 // 4: the music room with its track titles.
-void UpdateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Update()
-  // wire(screens): manager.scenario->HighlightTrackTitles(selected, hovered)
+void UpdateMusicRoom(SceneManager& manager) {
+  MusicRoomScreen* room = manager.musicRoom;
+  if (room == nullptr) return;
+  room->Update();
+  manager.scenario->HighlightTrackTitles(room->pressedTrack, room->hoverTrack);
 }
-void DrawMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Draw()
-  // wire(screens): manager.scenario->DrawTrackTitles()
+void DrawMusicRoom(SceneManager& manager) {
+  if (manager.musicRoom == nullptr) return;
+  manager.musicRoom->Draw();
+  manager.scenario->DrawTrackTitles();
 }
 
 // 5, 15: the save and load screen with its slot captions.
@@ -86,14 +108,10 @@ HRESULT LoadTitle(SceneManager& manager) {
 HRESULT LoadGame(SceneManager& manager) { return manager.scenario->StartChapter() == 0 ? S_OK : E_FAIL; }
 
 // 8: entering the gallery.
-void CreateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery = new GalleryScreen()
-}
-HRESULT LoadGallery([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.gallery->Load()
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->CreateGalleryCaption()
+void CreateGallery(SceneManager& manager) { manager.gallery = new GalleryScreen(); }
+HRESULT LoadGallery(SceneManager& manager) {
+  if (manager.gallery->Load() != 0) return E_FAIL;
+  manager.scenario->CreateGalleryCaption();
   currentScene = SceneGallery;
   return S_OK;
 }
@@ -113,14 +131,13 @@ HRESULT LoadConfig([[maybe_unused]] SceneManager& manager) {
 }
 
 // 10: entering the music room.
-void CreateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom = new MusicRoomScreen()
-}
-HRESULT LoadMusicRoom([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.scenario->LayOutTrackTitles(), manager.musicRoom->Load()
-  // wire(screens): ready once musicRoom->loadState and scenario->captionLoadState are 99
-  if (!ready) return E_FAIL;
+void CreateMusicRoom(SceneManager& manager) { manager.musicRoom = new MusicRoomScreen(); }
+HRESULT LoadMusicRoom(SceneManager& manager) {
+  manager.scenario->LayOutTrackTitles();
+  manager.musicRoom->Load();
+  if (manager.musicRoom->loadState != kLoadStateDone || manager.scenario->captionLoadState != kLoadStateDone) {
+    return E_FAIL;
+  }
   currentScene = SceneMusicRoom;
   return S_OK;
 }

@@ -231,7 +231,17 @@ class ScenarioScene {
   // Releases each orphaned request that is no longer pending.
   void ReleaseOrphanedRequests();
 
-  // --- the save and load screen's slot captions (captions_saveload.cpp) ---
+  // --- the captions the screens borrow (captions_<screen>.cpp) ---
+  // The gallery's title caption, empty until the gallery lays a title out
+  // (made once; a second call keeps it). 0.
+  std::int32_t CreateGalleryCaption();
+  // The music room's 25 titles, strings 52..76 at their tracks' hit
+  // rectangles, in grey; font 0 is selected again afterwards. Sets
+  // captionLoadState to 99. 0.
+  std::int32_t LayOutTrackTitles();
+  // Titles `pressed` (the selection) and `hovered` white, the others grey. 0.
+  std::int32_t HighlightTrackTitles(std::int32_t pressed, std::int32_t hovered);
+  std::int32_t DrawTrackTitles();
   // Makes slotCaptions: caption i is string 84 (the damaged-save caption) at
   // slot i's caption position, white. The scene manager frees them when the
   // screen is left.

@@ -330,10 +330,8 @@ void ThumbnailFrame(Canvas& c, float x, float y, float h, bool lit, float bottom
 Canvas GalleryAtlas() {
   Canvas c(1024, 1024);
   Canvas back = DrawScreenBackdrop(11, draw::Rgb(0x1f4a5e), draw::Rgb(0x0d1526));
-  back.FillRoundRect(16, 14, 300, 44, 10, Solid(WithAlpha(kNight, 0.55f)));  // under the caption at (27, 24)
-  FontFace& face = ThreadFonts().serif;
-  face.SetPixelSize(26);
-  DrawShadowText(back, face, "ギャラリー", 560, 60, WithAlpha(kWhite, 0.9f));
+  // The heading keeps clear of the back button at (603, 32).
+  DrawHeading(back, "ギャラリー", 40, 62);
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 4; ++col)
       back.FillRoundRect(38.0f + 168 * col, 132.0f + 144 * r, 172, 148, 6, Solid(WithAlpha(kNight, 0.45f)));
@@ -355,17 +353,20 @@ Canvas GalleryAtlas() {
     b.SetPixelSize(13);
     b.DrawTextCentred(c, "NEW", 904, 141, 56, 20, kWhite);
   }
-  DrawButton(c, 0, 636, 184, 36, "閉じる", Look::Normal);
-  DrawButton(c, 184, 636, 184, 36, "閉じる", Look::Lit);
-  DrawButton(c, 0, 672, 184, 36, "ボイス", Look::Normal);
-  DrawButton(c, 184, 672, 184, 36, "ボイス", Look::Lit);
+  // Close and voice: 184 x 36 cells whose button fills the left 108 pixels,
+  // the part that stays clear of the next button at (747, 16) and of the
+  // screen's right edge (the close button takes a press there only).
+  DrawButton(c, 0, 636, 108, 36, "閉じる", Look::Normal);
+  DrawButton(c, 184, 636, 108, 36, "閉じる", Look::Lit);
+  DrawButton(c, 0, 672, 108, 36, "ボイス", Look::Normal);
+  DrawButton(c, 184, 672, 108, 36, "ボイス", Look::Lit);
   DrawPressIcon(c, 368, 600);
   // Viewer label 240 x 28 (drawn at (0, 572) over the lower bar).
   c.FillRoundRect(2, 998, 236, 24, 8, Solid(WithAlpha(kNight, 0.75f)));
   {
     FontFace& s = ThreadFonts().sans;
     s.SetPixelSize(13);
-    s.DrawTextCentred(c, "右クリックで閉じる", 0, 996, 240, 28, WithAlpha(kWhite, 0.9f));
+    s.DrawTextCentred(c, "Escキーで表示の切り替え", 0, 996, 240, 28, WithAlpha(kWhite, 0.9f));
   }
   return c;
 }
