@@ -16,6 +16,7 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/config_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
 #include "text/letter.h"
@@ -199,7 +200,11 @@ void SceneManager::Draw() {
 
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
-  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
+  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption
+  scenario->DestroyConfigPreview();
   // wire(screens): delete[] scenario->slotCaptions
-  // wire(screens): delete title, config, gallery, musicRoom, saveLoad, logo
+  // wire(screens): delete title
+  delete config;
+  config = nullptr;
+  // wire(screens): delete gallery, musicRoom, saveLoad, logo
 }

@@ -110,9 +110,9 @@ std::int32_t ScenarioScene::Update() {
       UpdateStage(true);
       // The position a save records: the next command, or the running
       // command's start while it still has operands to read. Not once the
-      // script has ended in this frame.
-      // wire(screens): skipped while previewPopupState != 0
-      if (pc != nullptr) {
+      // script has ended in this frame, nor while the settings preview's
+      // popup runs the machine.
+      if (pc != nullptr && previewPopupState == 0) {
         stageState.scriptOffset =
             operandsPending ? commandStart : static_cast<std::uint32_t>(pc - scriptBase);
         scriptOffsetShadow = stageState.scriptOffset;
