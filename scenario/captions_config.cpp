@@ -71,15 +71,16 @@ void DeleteOnce(T*& object) {
 HRESULT ScenarioScene::LoadConfigPreview() {
   if (captionLoadState == kLoadStateDone) return S_OK;
   if (captionLoadState == kLoadStateNone) {
-    // Every visit builds its own objects; a step that could not queue yet
-    // starts them over, as nothing has been laid out on them.
+    // First the game's machine, as a new page clears the talk cue. Every
+    // visit builds its own objects; a step that could not queue yet starts
+    // them over, as nothing has been laid out on them.
+    KeepGameMachine();
     DeleteOnce(previewCharacter);
     DeleteOnce(previewMessageText);
     DeleteOnce(previewWindow);
     previewWindow = new MessageWindow;
     previewMessageText = new MessageText;
     previewCharacter = new Character;
-    KeepGameMachine();
   }
 
   // The window picture (the message window's atlas, asked for again), then
@@ -211,13 +212,17 @@ std::int32_t ScenarioScene::DestroyConfigPreview() {
 void ScenarioScene::KeepGameMachine() {
   if (machineKept) return;
   StageCommandRequests& r = stageRequests;
-  keptMachine = KeptScriptMachine{pc,           pendingOpcode,   waitCounter,    frameCounter, waitLength,
-                                  windowState,  callDepth,       frameIndex,     commandStart, operandsPending,
-                                  r.musicRequest, r.musicEntry,  r.clipRequest,  r.clipOperand};
+  keptMachine = KeptScriptMachine{pc,          pendingOpcode, waitCounter,    frameCounter,  waitLength,
+                                  windowState, callDepth,     frameIndex,     commandStart,  operandsPending,
+                                  r.musicRequest, r.musicEntry, r.clipRequest, r.clipOperand, talkCue,
+                                  talkCuePending};
   r.musicRequest = -1;
   r.musicEntry = 0;
   r.clipRequest = -1;
   r.clipOperand = 0;
+  keptMachine.talkCue = talkCue;
+  keptMachine.talkCuePending = talkCuePending;
+  ClearTalkCue();
   machineKept = true;
 }
 
@@ -241,5 +246,7 @@ void ScenarioScene::RestoreGameMachine() {
   r.musicEntry = k.musicEntry;
   r.clipRequest = k.clipRequest;
   r.clipOperand = k.clipOperand;
+  talkCue = k.talkCue;
+  talkCuePending = k.talkCuePending;
   machineKept = false;
 }

@@ -16,6 +16,7 @@
 #include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "platform/platform_types.h"
+#include "text/talk_cue.h"
 
 class AutoModeIcon;
 class BgAnimaEffect;
@@ -65,7 +66,8 @@ struct StageSwapRequests {
 
 // What the settings scenes keep of the game's script machine while the
 // sample-text preview runs on it: the reading position and wait state, the
-// window state and the request variables the preview's commands share.
+// window state, the request variables the preview's commands share and the
+// talk cue its text shares.
 struct KeptScriptMachine {
   const std::uint8_t* pc = nullptr;
   std::int16_t pendingOpcode = 0;
@@ -81,6 +83,9 @@ struct KeptScriptMachine {
   std::int32_t musicEntry = 0;
   std::int32_t clipRequest = -1;
   std::uint32_t clipOperand = 0;
+  // The talk cue the game's text published and not yet handed over.
+  TalkCue talkCue;
+  std::int32_t talkCuePending = 0;
 };
 
 // The request slots the restore's rebuild reads, each -1 when none.

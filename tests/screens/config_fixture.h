@@ -1,6 +1,6 @@
 // The settings screen and its sample-text preview through the scene manager:
 // a started application whose loader reads the built demo archives, booted
-// (fonts, script, system pictures, menu sounds), with scripted mouse input
+// (fonts, script, the system pictures but the cursor's, menu sounds), with scripted mouse input
 // per frame and a pumped wave-out sink, so that nothing is heard unless the
 // test mixes it. The settings scenes are entered by writing their numbers,
 // as the title menu and the right-click menu do. TearDown puts every engine
@@ -22,12 +22,14 @@
 #include "core/engine_fixture.h"
 #include "core/graphics_device.h"
 #include "core/keyboard_input.h"
+#include "core/load_batch.h"
 #include "core/load_queue.h"
 #include "core/mouse_input.h"
 #include "core/save_data.h"
 #include "core/scene_manager.h"
 #include "core/scene_state.h"
 #include "drawables/golden_image.h"
+#include "drawables/mask.h"
 #include "platform/direct3d9.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/wave_out_pumped.h"
@@ -35,7 +37,9 @@
 #include "scenario/scenario_scene.h"
 #include "screens/config_screen.h"
 #include "sound/sound_sets.h"
+#include "text/auto_mode_icon.h"
 #include "text/letter.h"
+#include "text/message_window.h"
 
 class ConfigFixture : public ::testing::Test {
  protected:
@@ -58,7 +62,40 @@ class ConfigFixture : public ::testing::Test {
     GetKeyboardInput().Create(nullptr, application->window);
     GetMouseInput().Create(nullptr, application->window, 800, 600);
     manager = new SceneManager();
-    ASSERT_TRUE(Within30Seconds([&] { return manager->LoadBootResources(); })) << "the boot never finished";
+    Boot();
+  }
+
+  // The boot step, with the six system pictures handed out here: the mouse
+  // cursor has no part in these tests, so its three pictures are released
+  // instead of being left to it. The menu sounds follow as the boot loads
+  // them.
+  void Boot() {
+    ASSERT_TRUE(Within30Seconds([&] { return manager->scenario->LoadGameData(); })) << "no script or fonts";
+    static constexpr LoadEntry kPictures[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+    std::int16_t state = kLoadStateNone;
+    std::uint8_t slots[6] = {};
+    ScenarioScene& scenario = *manager->scenario;
+    ASSERT_TRUE(Within30Seconds([&] {
+      return StepLoadBatch(
+          GetLoadQueue(), state, slots, kPictures,
+          [&](int entry, LoadRequest& request) {
+            IDirect3DTexture9* texture = request.textures[0];
+            switch (entry) {
+              case 0: scenario.messageWindow->Init(texture, 792, 116, 14.0f, 472.0f); break;
+              case 2: scenario.autoModeIcon->Init(texture); break;
+              case 3: rubyTexture.texture = texture; break;
+              default:
+                if (texture != nullptr) texture->Release();
+                break;
+            }
+          },
+          LoadHandOver::KeepTextures);
+    })) << "no system pictures";
+    const float clearBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const float opaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    fadeMask.StartColourFade(clearBlack, opaqueBlack, 800.0f, 600.0f, 0.0f, 0.0f, 1);
+    bootLoadState = kLoadStateDone;
+    ASSERT_TRUE(Within30Seconds([&] { return manager->LoadBootResources(); })) << "no menu sounds";
   }
 
   void TearDown() override {

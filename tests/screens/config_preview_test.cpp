@@ -55,6 +55,8 @@ struct Machine {
   std::int32_t musicRequest = 0;
   std::int32_t clipRequest = 0;
   std::uint32_t scriptOffset = 0;
+  std::int32_t talkCuePending = 0;
+  std::int32_t talkLength = 0;
 
   static Machine Of(const ScenarioScene& s) {
     Machine m;
@@ -67,6 +69,8 @@ struct Machine {
     m.musicRequest = s.stageRequests.musicRequest;
     m.clipRequest = s.stageRequests.clipRequest;
     m.scriptOffset = stageState.scriptOffset;
+    m.talkCuePending = ::talkCuePending;
+    m.talkLength = ::talkCue.length;
     return m;
   }
 };
@@ -81,6 +85,8 @@ void ExpectSameMachine(const Machine& a, const Machine& b) {
   EXPECT_EQ(a.musicRequest, b.musicRequest);
   EXPECT_EQ(a.clipRequest, b.clipRequest);
   EXPECT_EQ(a.scriptOffset, b.scriptOffset);
+  EXPECT_EQ(a.talkCuePending, b.talkCuePending);
+  EXPECT_EQ(a.talkLength, b.talkLength);
 }
 
 // The machine as the game's first update after the settings finds it.
@@ -208,8 +214,8 @@ TEST_F(ConfigPreviewTest, TalkCueOfAnySlotMakesThePreviewCharacterTalk) {
 
 // Entered from the game, the samples (with music and a clip of their own)
 // run on the game's script machine; the game comes back to the same read
-// position, pending command, waits, window state and requests, after two
-// samples in one visit. Entered at the click wait after a hidden window, and
+// position, pending command, waits, window state, requests and talk cue,
+// after two samples in one visit. Entered at the click wait after a hidden window, and
 // while the game's music still loads.
 TEST_F(ConfigPreviewTest, GameGoesOnWhereItStoodAfterTheSamples) {
   struct Case {
@@ -236,6 +242,9 @@ TEST_F(ConfigPreviewTest, GameGoesOnWhereItStoodAfterTheSamples) {
       ASSERT_EQ(Scenario().windowState, 1);
     }
     scriptOffsetShadow = stageState.scriptOffset;
+    // A cue the game's text has just published, not yet handed over.
+    talkCue = TalkCue{0, 2, 33, 1, 2};
+    talkCuePending = 1;
     const Machine left = Machine::Of(Scenario());
 
     currentScene = SceneEnterConfigFromGame;
