@@ -17,6 +17,9 @@
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
 #include "screens/config_screen.h"
+#include "screens/media_logo.h"
+#include "screens/mouse_cursor.h"
+#include "screens/title_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
 #include "text/letter.h"
@@ -37,7 +40,7 @@ const SceneRow* SceneManager::RowOf(std::int32_t scene) const {
 }
 
 SceneManager::SceneManager() {
-  // wire(screens): cursor = new MouseCursor()
+  cursor = new MouseCursor();
   scenario = new ScenarioScene();
   std::memset(&systemData, 0, sizeof systemData);
   SeedRandom(TimeSeconds());
@@ -52,7 +55,8 @@ SceneManager::~SceneManager() {
   scenario->DestroyParts();
   delete scenario;
   scenario = nullptr;
-  // wire(screens): delete cursor
+  delete cursor;
+  cursor = nullptr;
 }
 
 HRESULT SceneManager::LoadBootResources() {
@@ -66,15 +70,28 @@ HRESULT SceneManager::LoadBootResources() {
   // DATA1 entries 0..5, each descrambled over its whole size, all six or
   // none; texture 0 of each request goes to its user.
   static constexpr LoadEntry kBootEntries[6] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}};
+  // Entries 1, 4 and 5 go to the mouse cursor together.
+  struct {
+    IDirect3DTexture9* menuAtlas = nullptr;
+    IDirect3DTexture9* sheet = nullptr;
+    IDirect3DTexture9* waitIcon = nullptr;
+  } cursorPictures;
   const HRESULT pictures = StepLoadBatch(
       GetLoadQueue(), bootLoadState, bootSlots, kBootEntries,
-      [this](int entry, LoadRequest& request) {
+      [this, &cursorPictures](int entry, LoadRequest& request) {
         IDirect3DTexture9* texture = request.textures[0];
         switch (entry) {
           case 0: scenario->messageWindow->Init(texture, 792, 116, 14.0f, 472.0f); break;
+          case 1: cursorPictures.menuAtlas = texture; break;
           case 2: scenario->autoModeIcon->Init(texture); break;
           case 3: rubyTexture.texture = texture; break;
-          default: break;  // wire(screens): cursor->Init(entry 1), then entries 4 and 5
+          case 4: cursorPictures.sheet = texture; break;
+          case 5:
+            cursorPictures.waitIcon = texture;
+            // Entry 5 is the last of the six: the cursor's three are in.
+            cursor->Init(cursorPictures.sheet, cursorPictures.waitIcon, cursorPictures.menuAtlas);
+            break;
+          default: break;
         }
       },
       LoadHandOver::KeepTextures);
@@ -117,7 +134,7 @@ void SceneManager::Update() {
   } else if (sceneReady == 1) {
     UpdateScene();
   }
-  // wire(screens): cursor->Update()
+  cursor->Update();
   fadeMask.Update();
 }
 
@@ -187,7 +204,7 @@ void SceneManager::Draw() {
   }
   row = RowOf(currentScene);
   if (row != nullptr && row->drawsCursor) {
-    // wire(screens): cursor->Draw()
+    cursor->Draw();
   }
   if (currentScene == SceneCaptureThumbnail) currentScene = SceneEnterSaveLoadFromGame;
 
@@ -203,8 +220,11 @@ void SceneManager::DestroySceneObjects() {
   // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption
   scenario->DestroyConfigPreview();
   // wire(screens): delete[] scenario->slotCaptions
-  // wire(screens): delete title
+  delete title;
+  title = nullptr;
   delete config;
   config = nullptr;
-  // wire(screens): delete gallery, musicRoom, saveLoad, logo
+  // wire(screens): delete gallery, musicRoom, saveLoad
+  delete logo;
+  logo = nullptr;
 }

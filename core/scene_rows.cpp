@@ -4,6 +4,8 @@
 #include "core/scene_manager.h"
 #include "scenario/scenario_scene.h"
 #include "screens/config_screen.h"
+#include "screens/media_logo.h"
+#include "screens/title_screen.h"
 
 namespace {
 
@@ -12,11 +14,13 @@ namespace {
 // stays in its load phase with the mask black.
 
 // 0: the title.
-void UpdateTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title->Update()
+// A running number written without its entering scene finds no screen
+// object: the rows of the title and the logo then do nothing.
+void UpdateTitle(SceneManager& manager) {
+  if (manager.title != nullptr) manager.title->Update();
 }
-void DrawTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title->Draw()
+void DrawTitle(SceneManager& manager) {
+  if (manager.title != nullptr) manager.title->Draw();
 }
 
 // 1, 16: the game; 7 is drawn but not updated.
@@ -68,13 +72,9 @@ void DrawSaveLoad([[maybe_unused]] SceneManager& manager) {
 }
 
 // 6: entering the title.
-void CreateTitle([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.title = new TitleScreen()
-}
-HRESULT LoadTitle([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.title->Load()
-  if (loaded != 0) return E_FAIL;
+void CreateTitle(SceneManager& manager) { manager.title = new TitleScreen(); }
+HRESULT LoadTitle(SceneManager& manager) {
+  if (manager.title->Load() != 0) return E_FAIL;
   manager.scenario->Reset();
   currentScene = SceneTitle;
   return S_OK;
@@ -137,21 +137,17 @@ HRESULT LoadSaveLoad([[maybe_unused]] SceneManager& manager) {
 }
 
 // 17: entering the start-up logo; 18: the logo.
-void CreateLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo = new MediaLogo()
-}
-HRESULT LoadLogo([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.logo->Load()
-  if (loaded != 0) return E_FAIL;
+void CreateLogo(SceneManager& manager) { manager.logo = new MediaLogo(); }
+HRESULT LoadLogo(SceneManager& manager) {
+  if (manager.logo->Load() != 0) return E_FAIL;
   currentScene = SceneLogo;
   return S_OK;
 }
-void UpdateLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo->Update()
+void UpdateLogo(SceneManager& manager) {
+  if (manager.logo != nullptr) manager.logo->Update();
 }
-void DrawLogo([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.logo->Draw()
+void DrawLogo(SceneManager& manager) {
+  if (manager.logo != nullptr) manager.logo->Draw();
 }
 
 // 19: the stage drawn and captured as the save thumbnail, within one frame.

@@ -41,6 +41,18 @@ extern std::int32_t lastScene;        // the scene whose transition last finishe
 extern std::int32_t sceneFadeCounter;  // -1 idle; 1..60 while a transition's fade-in runs
 extern std::uint8_t sceneReady;       // 1 once the current scene's transition has finished
 
+// What the mouse cursor shows and who gets the mouse (screens/mouse_cursor.h):
+// 0 the cursor; 1 the right-click menu open, taking input in the game scenes;
+// 2 the wait icon; 3 the menu shown without input; 4 the menu closing, shown
+// for one more frame without input. 0 at start; the scenario scene's
+// construction and reset write 0 as well.
+extern std::int32_t cursorMode;
+
+// Whether the game's own input (the click wait, the window's buttons and
+// Enter, the auto-mode button, the history's buttons, keys and wheel) is
+// live: not while the right-click menu is open, opening or closing.
+inline bool GameInputOpen() { return cursorMode == 0; }
+
 // The settings screen's sample-text popup, which the screen and the scenario
 // scene's preview step between them: 0 closed, 1 requested by the screen's
 // button, 2 the preview character fades in, 3 the preview script runs, 4 the

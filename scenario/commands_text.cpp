@@ -305,7 +305,8 @@ std::int16_t ScenarioScene::WaitMessage() {
   if (textOptionA == 1) {
     // Auto mode. While a cfgsave holds the settings the bar is left alone
     // and the pause cannot be switched.
-    if (settingsSaved == 0 && autoModeIcon != nullptr && autoModeIcon->Update(autoPause, actCaption) == 0) {
+    if (settingsSaved == 0 && autoModeIcon != nullptr && GameInputOpen() &&
+        autoModeIcon->Update(autoPause, actCaption) == 0) {
       PauseAllStreams(GetGameSound(), autoPause == 0);
       autoPause = autoPause == 0 ? 1 : 0;
     }
@@ -317,12 +318,14 @@ std::int16_t ScenarioScene::WaitMessage() {
     return WaitResult(page);
   }
 
-  // Click mode: the side buttons answer once the page is read.
+  // Click mode: the side buttons answer once the page is read. While the
+  // right-click menu is open the game takes no input at all.
+  const bool input = GameInputOpen();
   std::int16_t button = ButtonStrip::kNoButton;
-  if (page.pageDone == 1 && window.buttonStrip != nullptr) button = window.buttonStrip->HandleInput();
+  if (input && page.pageDone == 1 && window.buttonStrip != nullptr) button = window.buttonStrip->HandleInput();
   if (button == ButtonStrip::kNoButton) {
     if (historyOpen != 0) return WaitResult(page);
-    if (GetMouseInput().leftButton == ButtonPressed) {
+    if (input && GetMouseInput().leftButton == ButtonPressed) {
       if (page.pageDone != 1) {
         CompletePage(*this, *messageText, window);
       } else {

@@ -4,6 +4,7 @@
 // back to the saved window layout.
 #include "core/keyboard_input.h"
 #include "core/mouse_input.h"
+#include "core/scene_state.h"
 #include "platform/dinput8.h"
 #include "scenario/scenario_scene.h"
 #include "scenario/stage_state.h"
@@ -25,6 +26,9 @@ bool Down(std::int32_t state) { return state == ButtonPressed || state == Button
 
 HRESULT ScenarioScene::ScrollHistory() {
   if (historyOpen == 0) return E_FAIL;
+
+  // While the right-click menu is open the view takes no input.
+  if (!GameInputOpen()) return S_OK;
 
   ButtonStrip* strip = messageWindow->buttonStrip;
   std::int16_t action = ButtonStrip::kNoButton;

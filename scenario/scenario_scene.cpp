@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/load_batch.h"
+#include "core/scene_state.h"
 #include "drawables/character.h"
 #include "drawables/division_eff.h"
 #include "drawables/effects.h"
@@ -66,7 +67,7 @@ ScenarioScene::ScenarioScene() {
   actCaption->StartFade(1, 1.0f, 0.0f);
   CoverInBlack(*colourMask);
   scenarioState = 0;
-  // wire(screens): cursorMode = 0;
+  cursorMode = 0;
 }
 
 ScenarioScene::~ScenarioScene() { DestroyParts(); }
@@ -149,7 +150,7 @@ std::int32_t ScenarioScene::Reset() {
   RestoreMessageWindow(messageText, messageWindow);
   ResetMessageWindow();
 
-  // wire(screens): cursorMode = 0;
+  cursorMode = 0;
 
   if (divisionEffect != nullptr) divisionEffect->StartIn(0, 1);
   if (letterbox != nullptr) letterbox->SlideIn(1, -512.0f, 800.0f);

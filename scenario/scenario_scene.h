@@ -358,6 +358,10 @@ class ScenarioScene {
   StageCommandRequests stageRequests;
   StageSwapRequests eyecatchRequests;
   StageSwapRequests shockRequests;
+  // What `eyecatch` and `shock` read on their first run and use frames later:
+  // the curtain's style (58 to 86) and the DATA4 entry of the animation.
+  std::uint8_t eyecatchStyle = 0;
+  std::int8_t shockEntry = 0;
   std::int32_t fadingOutCharacters[7] = {};  // `chfade`: the id each slot fades out
   // Requests released while still pending; each slot is released once the
   // loader is done with it.

@@ -13,6 +13,8 @@
 #include "drawables/texture_holder.h"
 #include "platform/direct3d9.h"
 #include "scenario/stage_state.h"
+#include "screens/menu_sound_request.h"
+#include "screens/screen_controls.h"
 #include "sound/sound_sets.h"
 
 namespace {
@@ -70,8 +72,6 @@ constexpr std::int16_t kPopupId = 31;
 constexpr std::int16_t kCloseId = 32;
 constexpr std::int16_t kKnobIds = 33;
 
-constexpr std::int32_t kActionSound = 0;
-constexpr std::int32_t kHoverSound = 2;
 
 constexpr std::int32_t kExitFrames = 60;
 constexpr std::int16_t kPanelFadeFrames = 60;
@@ -110,7 +110,7 @@ bool Contains(std::int32_t x, std::int32_t y, float left, float top, float width
 }
 bool PointerOn(const Square2D& quad) {
   const MouseInput& mouse = GetMouseInput();
-  return Contains(mouse.x, mouse.y, quad.position[0], quad.position[1], quad.size[0], quad.size[1]);
+  return IsPointerOn(quad, mouse.x, mouse.y);
 }
 bool PointerOnModeRow(const Square2D& row) {
   const MouseInput& mouse = GetMouseInput();
@@ -140,35 +140,31 @@ void SetTextOptions(const OptionCell& cell) {
 
 std::int32_t Magnitude(std::int32_t value) { return value < 0 ? -value : value; }
 
+// The quad arrays, freed through their own class.
+void DeleteQuads(Square2D*& quads) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
-// Quads made as plain Square2D objects, freed through their own class.
-void FreeQuad(Square2D*& quad) {
-  delete quad;
-  quad = nullptr;
-}
-void FreeQuads(Square2D*& quads) {
   delete[] quads;
+#pragma GCC diagnostic pop
   quads = nullptr;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
 
 ConfigScreen::~ConfigScreen() {
-  FreeQuad(background);
-  FreeQuads(volumeKnobs);
-  FreeQuad(closeButton);
-  FreeQuad(defaultsButton);
-  FreeQuad(popupButton);
-  FreeQuads(optionRows);
-  FreeQuad(popupPanel);
-  FreeQuads(modeRows);
-  FreeQuad(bgmLabel);
-  FreeQuad(seLabel);
-  FreeQuad(textLabel);
-  FreeQuad(levelScale);
-  FreeQuad(pressIcon);
+  DeleteQuad(background);
+  DeleteQuads(volumeKnobs);
+  DeleteQuad(closeButton);
+  DeleteQuad(defaultsButton);
+  DeleteQuad(popupButton);
+  DeleteQuads(optionRows);
+  DeleteQuad(popupPanel);
+  DeleteQuads(modeRows);
+  DeleteQuad(bgmLabel);
+  DeleteQuad(seLabel);
+  DeleteQuad(textLabel);
+  DeleteQuad(levelScale);
+  DeleteQuad(pressIcon);
   if (texture != nullptr) texture->Release();
   delete texture;
   texture = nullptr;
@@ -283,13 +279,13 @@ void ConfigScreen::PlaceKnob(int knob, std::int32_t level) {
 void ConfigScreen::RequestHover(std::int16_t id) {
   if (sePending != 0 || id == hoverId) return;
   sePending = 1;
-  seIndex = kHoverSound;
+  seIndex = kMenuSoundHover;
   hoverId = id;
 }
 
 void ConfigScreen::RequestAction() {
   sePending = 1;
-  seIndex = kActionSound;
+  seIndex = kMenuSoundAction;
 }
 
 void ConfigScreen::ShowPressIcon(const Square2D& quad) {
@@ -581,14 +577,7 @@ HRESULT ConfigScreen::Update() {
                        &optionRows[1], &modeRows[0],    &modeRows[1],    pressIcon};
   for (Square2D* quad : quads) quad->Update();
 
-  if (sePending != 0) {
-    MenuSound& sound = GetMenuSound();
-    if (sound.seDrivers != nullptr && seIndex >= 0 && seIndex < MenuSound::kSeCount &&
-        sound.seDrivers[seIndex].IsPlaying() == 0) {
-      sound.PlaySe(seIndex);
-    }
-    sePending = 0;
-  }
+  PlayRequestedMenuSound(GetMenuSound(), sePending, seIndex);
 
   if (exitCounter != -1) {
     if (exitCounter < kExitFrames) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/save_data.h"
+#include "core/scene_state.h"
 
 #include "drawables/character.h"
 #include "drawables/mask.h"
@@ -345,6 +346,55 @@ TEST_F(TextCommandsTest, SideButtonOpensTheHistory) {
   EXPECT_EQ(window.indicatorShown, 0);
   EXPECT_EQ(scene->messageText->count, 1u);  // the page waits behind the view
   backend.SetButtons(false, false);
+}
+
+// While the right-click menu is open the game takes no input: a click, Enter,
+// the side buttons and the history's wheel and arrows do nothing.
+TEST_F(TextCommandsTest, TheOpenMenuHoldsTheGamesInput) {
+  ScriptBuilder b;
+  b.Begin(1).Cmd(3, {U16(2), Bytes(8, 0)});
+  // Click mode drops the last wait; the first one holds the page.
+  b.Text({0x29, 0x2B, kLineEnd, kTimed, '9', '9', '9', 0x31, kLineEnd, kTimed, '0', '0', '1', 0x33}).Yield().Ret();
+  Load(b.Build());
+  StartChapter(1);
+  RunFrames(30);
+  TextPage& page = *scene->messageText->page;
+  ASSERT_EQ(page.pageDone, 0);
+
+  cursorMode = 1;
+  Click();
+  RunFrames(5);
+  EXPECT_EQ(page.pageDone, 0);  // not completed
+  cursorMode = 0;
+  Click();
+  RunUntilPageDone(10);
+
+  cursorMode = 1;
+  Click();
+  backend.SetKey(DIK_RETURN, true);
+  RunFrame();
+  backend.SetKey(DIK_RETURN, false);
+  RunFrames(3);
+  EXPECT_EQ(scene->messageText->count, 3u);  // not advanced
+  const Square2D& top = scene->messageWindow->buttonStrip->buttons[0];
+  backend.SetPointer(static_cast<std::int32_t>(top.position[0]) + 4, static_cast<std::int32_t>(top.position[1]) + 4);
+  Click();
+  RunFrame();
+  EXPECT_EQ(scene->historyOpen, 0);
+
+  // The history, opened with the menu closed, does not scroll under it.
+  cursorMode = 0;
+  Click();
+  RunFrame();
+  ASSERT_EQ(scene->historyOpen, 1);
+  backend.SetPointer(400, 300);
+  cursorMode = 1;
+  backend.SetKey(DIK_UP, true);
+  RunFrame();
+  backend.SetKey(DIK_UP, false);
+  EXPECT_EQ(scene->historyScroll, 0);
+  EXPECT_EQ(scene->historyOpen, 1);
+  cursorMode = 0;
 }
 
 // A click on the bar's button pauses auto mode, and the page then stays;

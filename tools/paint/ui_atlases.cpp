@@ -135,11 +135,14 @@ Canvas WaitIcon() {
 Canvas RightClickMenu() {
   Canvas c(512, 512);
   auto row = [&](float x, float y, float w, const char* label, Look look) { DrawButton(c, x, y + 6, w, 24, label, look, 14); };
+  // The 256-wide rows stand at panel x + 12 in a 262-wide panel: what they
+  // draw keeps to the left 238 pixels, inside the panel's right margin.
+  constexpr float kRowWidth = 238;
   const char* labels[] = {"タイトルへ戻る", nullptr, "環境設定", "セーブ", "文字の速さ"};
   for (int r = 0; r < 5; ++r) {
     if (!labels[r]) continue;
-    row(0, 36.0f * r, 256, labels[r], Look::Normal);
-    row(256, 36.0f * r, 256, labels[r], Look::Lit);
+    row(0, 36.0f * r, kRowWidth, labels[r], Look::Normal);
+    row(256, 36.0f * r, kRowWidth, labels[r], Look::Lit);
   }
   // Row 36: display-mode label 148, full screen 35, windowed 44; lit copies at x + 256.
   for (int lit = 0; lit < 2; ++lit) {
@@ -154,16 +157,16 @@ Canvas RightClickMenu() {
   for (int lit = 0; lit < 2; ++lit) {
     float x0 = 256.0f * lit, y0 = 180;
     Colour ink = lit ? kGold : WithAlpha(kWhite, 0.85f);
-    c.FillRoundRect(x0 + 2, y0 + 8, 252, 20, 10, Solid(WithAlpha(kPanel, 0.75f)));
+    c.FillRoundRect(x0 + 2, y0 + 8, kRowWidth - 4, 20, 10, Solid(WithAlpha(kPanel, 0.75f)));
     c.FillRect(x0 + 72, y0 + 17, 108, 2, Solid(ink));
     for (int k = 0; k < 7; ++k) c.FillRect(x0 + 75 + 16 * k, y0 + 12, 2, 12, Solid(ink));
     FontFace& face = ThreadFonts().bold;
     face.SetPixelSize(12);
     DrawShadowText(c, face, "遅い", x0 + 28, y0 + 23, ink);
-    DrawShadowText(c, face, "速い", x0 + 192, y0 + 23, ink);
+    DrawShadowText(c, face, "速い", x0 + 186, y0 + 23, ink);
   }
-  row(0, 216, 256, "閉じる", Look::Normal);
-  row(256, 216, 256, "閉じる", Look::Lit);
+  row(0, 216, kRowWidth, "閉じる", Look::Normal);
+  row(256, 216, kRowWidth, "閉じる", Look::Lit);
   // Press indicator, knob, knob lit.
   DrawPressIcon(c, 0, 252);
   for (int lit = 0; lit < 2; ++lit) {
@@ -183,7 +186,8 @@ Canvas RightClickMenu() {
   row(108, 360, 108, "いいえ", Look::Lit);
   // The panel 262 x 204 at (250, 308); its top 76 and bottom 32 rows (256 wide)
   // also frame the confirm dialog, so the frame reads well when cut there.
-  DrawPanel(c, 250, 308, 262, 204, 12, 0.88f);
+  // Nearly opaque, so that the dialog over the panel reads clearly.
+  DrawPanel(c, 250, 308, 262, 204, 12, 0.95f);
   return c;
 }
 
