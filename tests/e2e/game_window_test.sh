@@ -67,6 +67,8 @@ first=$!
 # many seconds to start the game or to show a message box.
 poll 600 has_game_window || fail "no game window appeared"
 window="$(game_windows | head -1)"
+# An empty id would make xwininfo wait for a click on some window.
+[ -n "$window" ] || fail "the game window went away as it appeared"
 info="$(xwininfo -id "$window")"
 echo "$info"
 grep -q '"ルモの灯"' <<< "$info" || fail "caption is not ルモの灯"

@@ -100,6 +100,7 @@ TEST(ScriptLint, EachFaultOfAScriptIsFound) {
       {".strings\nslot = " + Repeat("あ", 7), {}, true, "run past the slot frame"},
       // The stage along a chapter.
       {".chapter 1\nchtalk 0 1 30 0\nret", {}, true, "chtalk on slot 1, where no character stands"},
+      {".chapter 1\nchshow 3 3\nchtalk 0 2 30 0\nret", {}, true, "chtalk on slot 2, where no character stands"},
       {".chapter 1\nchshow 3\nchfade slots=1 dir=out\nchmove 1 5 5 10\nret", {}, true, "chmove on slot 1"},
       {".chapter 1\nchshow 3\nchzoom 100 30\nret", {}, true, "chzoom acts on slot 2"},
       {".chapter 1\nchshow 0 2\nchscale 100 50 30\nret", {}, true, "chscale acts on character 1"},

@@ -65,8 +65,11 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
     case kMsgSize: windowLines_ = slotValue(0); break;
     case kChapEnd: roll_ = slotValue(0) == kRollMode; break;
     case kChShow:
+      // A character already on stage is not shown twice: its new slot keeps
+      // what it held.
       for (std::size_t s = 1; s <= 6; ++s) {
-        if (slotValue(s - 1) != 0) slots_[s] = slotValue(s - 1);
+        const std::int64_t id = slotValue(s - 1);
+        if (id != 0 && !Stands(static_cast<int>(id))) slots_[s] = id;
       }
       break;
     case kChClear:
