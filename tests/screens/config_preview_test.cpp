@@ -350,4 +350,18 @@ TEST_F(ConfigPreviewTest, PreviewQueuesBothRequestsOrNoneAndFreesOnce) {
   }
 }
 
+// A sample that stops without its `end` (here entry 8 only returns) ends the
+// popup as `end` would, so the screen's controls come back.
+TEST_F(ConfigPreviewTest, SampleWithoutItsEndStillEndsThePopup) {
+  ScriptBuilder b;
+  b.Begin(1).Ret();
+  UseScript(b);
+  EnterSettings(false);
+  OpenPopup();
+  ASSERT_TRUE(FramesUntil([] { return previewPopupState == 6; }));
+  EXPECT_EQ(Screen().iconShown, 0);
+  Click(kCloseX, kCloseY);
+  EXPECT_EQ(Screen().exitCounter, 1);
+}
+
 }  // namespace
