@@ -16,6 +16,7 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/config_screen.h"
 #include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
 #include "screens/mouse_cursor.h"
@@ -223,12 +224,13 @@ void SceneManager::DestroySceneObjects() {
   scenario->trackTitles = nullptr;
   delete scenario->galleryCaption;
   scenario->galleryCaption = nullptr;
-  // wire(screens): scenario->DestroyConfigPreview()
+  scenario->DestroyConfigPreview();
   delete[] scenario->slotCaptions;
   scenario->slotCaptions = nullptr;
   delete title;
   title = nullptr;
-  // wire(screens): delete config
+  delete config;
+  config = nullptr;
   delete gallery;
   gallery = nullptr;
   delete musicRoom;

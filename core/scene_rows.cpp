@@ -1,8 +1,10 @@
 #include "core/scene_rows.h"
 
 #include "core/application_object.h"
+#include "core/load_queue.h"
 #include "core/scene_manager.h"
 #include "scenario/scenario_scene.h"
+#include "screens/config_screen.h"
 #include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
 #include "screens/music_room_screen.h"
@@ -62,13 +64,17 @@ void DrawGallery(SceneManager& manager) {
 }
 
 // 3, 13: the settings screen with its sample-text preview.
-void UpdateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Update()
-  // wire(screens): manager.scenario->ShowOptionCaptions(), UpdateConfigPreview()
+// The captions follow the option the screen shows in the frame it changes.
+void UpdateConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return;
+  manager.config->Update();
+  if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions(manager.config->previewOption);
+  manager.scenario->UpdateConfigPreview();
 }
-void DrawConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Draw()
-  // wire(screens): manager.scenario->DrawConfigPreview()
+void DrawConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return;
+  manager.config->Draw();
+  manager.scenario->DrawConfigPreview();
 }
 
 // 4: the music room with its track titles.
@@ -117,15 +123,15 @@ HRESULT LoadGallery(SceneManager& manager) {
 }
 
 // 9, 12: entering the settings screen (from the title, from the game).
-void CreateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config = new ConfigScreen()
-}
-HRESULT LoadConfig([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.config->Load(), manager.scenario->LoadConfigPreview()
-  // wire(screens): ready once config->loadState and scenario->captionLoadState are 99
+void CreateConfig(SceneManager& manager) { manager.config = new ConfigScreen(); }
+HRESULT LoadConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return E_FAIL;
+  manager.config->Load();
+  manager.scenario->LoadConfigPreview();
+  const bool ready = manager.config->loadState == kLoadStateDone && manager.scenario->captionLoadState == kLoadStateDone;
   if (!ready) return E_FAIL;
-  // wire(screens): manager.scenario->ShowOptionCaptions(), UpdateConfigPreview()
+  if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions(manager.config->previewOption);
+  manager.scenario->UpdateConfigPreview();
   currentScene = currentScene == SceneEnterConfigFromGame ? SceneConfigFromGame : SceneConfig;
   return S_OK;
 }

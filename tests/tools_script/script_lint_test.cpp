@@ -107,6 +107,9 @@ TEST(ScriptLint, EachFaultOfAScriptIsFound) {
       {".chapter 1\neyecatch ids=0,1\nchrotate 2 0 90 30\nret", {}, true, "chrotate on character 2"},
       {".chapter 1\ntext\n|あ\n|い\n|う\n|え\nret", {}, true, "a message of 4 lines in a window of 3"},
       {".preview\ntext\n|あ\n|い\n|う\nend", {}, true, "a preview message of 3 lines"},
+      // The empty piece after a final wait shows nothing.
+      {".preview\ntext\n|あ\n|い{w30}\nend", {}, false, ""},
+      {".preview\ntext\n|あ\n|い{w30}\n|う\nend", {}, true, "a preview message of 3 lines"},
       {".chapter 1\nchshow 0 3\nchtalk 0 2 30 0\nchzoom 100 30\nshock 25 ids=1\nchscale 100 50 30\nret", {}, false, ""},
       {".chapter 1\nmsgsize 4\ntext\n|あ\n|い\n|う\n|え\nchapend roll\ntext\n|あ\n|い\n|う\n|え\n|お\nend",
        {},

@@ -229,12 +229,13 @@ Canvas SettingsAtlas() {
   pair(936, "ゲームへ戻る");
   pair(744, "初期設定");
   pair(780, "サンプル表示");
-  // Labels (text, SE, BGM): plain captions, lit in gold.
+  // Labels (text, SE, BGM): plain captions, lit in gold. The text label's
+  // word ends before x 75 of its cell, where the mode rows stand over it.
   const char* labels[3] = {"テキスト", "効果音", "ＢＧＭ"};
   for (int i = 0; i < 3; ++i) {
     float y = 636.0f + 36.0f * i;
-    DrawMenuRow(c, 0, y, 184, 36, labels[i], Look::Normal, 17, 14);
-    DrawMenuRow(c, 184, y, 184, 36, labels[i], Look::Lit, 17, 14);
+    DrawMenuRow(c, 0, y, 184, 36, labels[i], Look::Normal, 15, 12);
+    DrawMenuRow(c, 184, y, 184, 36, labels[i], Look::Lit, 15, 12);
   }
   // Mode rows: the left 128 pixels take the pointer; the rest stays clear.
   const char* modes[2] = {"オート", "クリック"};
@@ -257,11 +258,17 @@ Canvas SettingsAtlas() {
     c.StrokeRoundRect(184 + 12.5f, y + 1.5f, 15, 21, 5, 1.2f, Solid(kNight));
   }
   {
+    // The scale is drawn 184 wide from screen x 187; its ticks stand under
+    // the knobs' centres for levels 0..10 (knob x 186..263, 40 wide).
+    constexpr float kKnobX[11] = {186, 193, 201, 209, 217, 224, 231, 239, 247, 255, 263};
+    auto tickX = [&](int level) { return (kKnobX[level] + 20.0f - 187.0f) * 192.0f / 184.0f; };
     float x0 = 184, y0 = 888;
-    c.FillRoundRect(x0 + 4, y0 + 10, 184, 4, 2, LinearGradient({x0, 0}, WithAlpha(kSky, 0.6f), {x0 + 192, 0}, kGold));
+    float left = tickX(0), right = tickX(10);
+    c.FillRoundRect(x0 + left - 2, y0 + 10, right - left + 4, 4, 2,
+                    LinearGradient({x0 + left, 0}, WithAlpha(kSky, 0.6f), {x0 + right, 0}, kGold));
     for (int i = 0; i <= 10; ++i) {
-      float tx = x0 + 18 + 15.6f * i;
-      c.FillRect(tx, y0 + (i % 5 == 0 ? 4 : 7), 1.5f, i % 5 == 0 ? 16 : 10, Solid(WithAlpha(kWhite, 0.8f)));
+      c.FillRect(x0 + tickX(i) - 0.75f, y0 + (i % 5 == 0 ? 4 : 7), 1.5f, i % 5 == 0 ? 16 : 10,
+                 Solid(WithAlpha(kWhite, 0.8f)));
     }
   }
   DrawPanel(c, 608, 708, 416, 313, 16, 0.9f);

@@ -40,12 +40,14 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
     }
   };
   switch (opcode) {
-    case kText:
+    case kText: {
       if (text == nullptr) break;
+      // The empty piece after a message's final wait lays nothing out.
+      std::size_t lines = text->lines.size();
+      if (lines > 1 && text->lines.back().letters == 0 && text->lines.back().rubyLetters == 0) --lines;
       if (preview_) {
-        if (text->lines.size() > static_cast<std::size_t>(kPreviewLines)) {
-          warnings.push_back("a preview message of " + std::to_string(text->lines.size()) +
-                             " lines: the preview window holds 2");
+        if (lines > static_cast<std::size_t>(kPreviewLines)) {
+          warnings.push_back("a preview message of " + std::to_string(lines) + " lines: the preview window holds 2");
         }
         for (const TextLine& line : text->lines) {
           if (line.letters > kPreviewLineLetters) {
@@ -53,12 +55,13 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
             break;
           }
         }
-      } else if (!roll_ && static_cast<std::int64_t>(text->lines.size()) > windowLines_) {
-        warnings.push_back("a message of " + std::to_string(text->lines.size()) + " lines in a window of " +
+      } else if (!roll_ && static_cast<std::int64_t>(lines) > windowLines_) {
+        warnings.push_back("a message of " + std::to_string(lines) + " lines in a window of " +
                            std::to_string(windowLines_));
       }
       roll_ = false;
       break;
+    }
     case kMsgSize: windowLines_ = slotValue(0); break;
     case kChapEnd: roll_ = slotValue(0) == kRollMode; break;
     case kChShow:
