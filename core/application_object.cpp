@@ -7,6 +7,7 @@
 #include "core/scene_manager.h"
 #include "platform/direct3d9.h"
 #include "platform/system.h"
+#include "screens/save_thumbnail.h"
 #include "sound/sound_sets.h"
 #include "text/font_table.h"
 #include "text/letter.h"
@@ -61,7 +62,7 @@ Application::Application(HINSTANCE instanceHandle) : instance(instanceHandle) {
   thumbnailDevice = device;
   glyphDevice = device;
 
-  // wire(save): thumbnailSurface->Release() when it is set
+  ReleaseThumbnailSurface(GetThumbnailSurface());
 
   // The loader's worker, at the lowest priority. Requests name the archive
   // paths built by Run; the store that publishes each request publishes
@@ -142,7 +143,7 @@ void Application::RunIdlePass() {
 }
 
 Application::~Application() {
-  if (!exeDir.empty()) DeleteFile(exeDir + "data\\TEMP.DAT");
+  if (!exeDir.empty()) DeleteFile(exeDir + kScreenshotPath);
 
   // Every decoding thread is joined before anything it uses goes away.
   GetGameSound().Shutdown();
@@ -156,7 +157,7 @@ Application::~Application() {
 
   GetLoadQueue().Shutdown();
 
-  // wire(save): thumbnailSurface->Release() when it is set
+  ReleaseThumbnailSurface(GetThumbnailSurface());
 
   delete sceneManager;
   sceneManager = nullptr;

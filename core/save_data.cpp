@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/durable_write.h"
 #include "core/graphics_device.h"
 #include "platform/direct3d9.h"
 #include "platform/system.h"
@@ -36,7 +37,6 @@ void ResetSettings() {
 namespace {
 
 constexpr const char* kDamagedRecord = "システムデータが壊れています。";
-constexpr const char* kTemporarySuffix = ".tmp";
 
 constexpr std::uint32_t kDirect3DSdkVersion = 32;
 
@@ -49,15 +49,6 @@ void ApplyDisplayMode(std::int32_t mode) {
   if (graphics.direct3D != nullptr) graphics.direct3D->Release();
   graphics.direct3D = replacement;
   if (replacement != nullptr && graphics.window != nullptr) graphics.SetFullScreen(graphics.window, mode);
-}
-
-// Writes, flushes and closes; false when any of it failed.
-bool FinishFile(std::FILE* file, const void* bytes, std::size_t size) {
-  bool written = std::fwrite(bytes, 1, size, file) == size;
-  written = std::fflush(file) == 0 && written;
-  written = SyncFile(file) && written;
-  written = std::fclose(file) == 0 && written;
-  return written;
 }
 
 }  // namespace
@@ -106,11 +97,6 @@ HRESULT LoadSystemData(const std::string& programDirectory) {
 HRESULT SaveSystemData(const std::string& programDirectory) {
   // A new installation has no save folder yet.
   CreateDirectory(programDirectory + "save");
-  const std::string path = programDirectory + kSystemDataPath;
-  const std::string temporary = path + kTemporarySuffix;
-  std::FILE* file = OpenFile(temporary, "wb");
-  if (file == nullptr) return E_FAIL;
-
   // The new record is built aside: the image changes only by the read-back
   // of a record that was written whole.
   SystemData record = systemData;
@@ -126,10 +112,7 @@ HRESULT SaveSystemData(const std::string& programDirectory) {
   EncodeSystemData(record, crcTable, Random);
 
   // The old record is replaced only by a new one written whole.
-  if (!FinishFile(file, &record, sizeof record) || !ReplaceFile(temporary, path)) {
-    DeleteFile(temporary);
-    return E_FAIL;
-  }
+  if (WriteFileDurably(programDirectory + kSystemDataPath, {{&record, sizeof record}}) != S_OK) return E_FAIL;
   LoadSystemData(programDirectory);
   return S_OK;
 }

@@ -54,8 +54,8 @@ bool IsValidDisplayMode(std::int32_t mode);
 // device has one there is nothing to switch.
 HRESULT LoadSystemData(const std::string& programDirectory);
 // Writes the current settings as a new record (new key and filler) and reads
-// it back. The record is written to a temporary file in the same folder,
-// flushed and renamed over the old one, so that a failed write leaves the old
-// record whole; the "save" folder is created when it is missing. E_FAIL when
-// the record could not be written, with nothing changed.
+// it back. The record is written through WriteFileDurably
+// (core/durable_write.h), so that a failed write leaves the old record whole;
+// the "save" folder is created when it is missing. E_FAIL when the record
+// could not be written, with nothing changed.
 HRESULT SaveSystemData(const std::string& programDirectory);

@@ -16,8 +16,12 @@
 #include "platform/direct3d9.h"
 #include "platform/system.h"
 #include "scenario/scenario_scene.h"
+#include "screens/config_screen.h"
+#include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
 #include "screens/mouse_cursor.h"
+#include "screens/music_room_screen.h"
+#include "screens/save_load_screen.h"
 #include "screens/title_screen.h"
 #include "sound/sound_sets.h"
 #include "text/auto_mode_icon.h"
@@ -216,11 +220,23 @@ void SceneManager::Draw() {
 
 void SceneManager::DestroySceneObjects() {
   // Each pointer is cleared after its object is deleted.
-  // wire(screens): delete[] scenario->trackTitles, scenario->galleryCaption, DestroyConfigPreview()
-  // wire(screens): delete[] scenario->slotCaptions
+  delete[] scenario->trackTitles;
+  scenario->trackTitles = nullptr;
+  delete scenario->galleryCaption;
+  scenario->galleryCaption = nullptr;
+  scenario->DestroyConfigPreview();
+  delete[] scenario->slotCaptions;
+  scenario->slotCaptions = nullptr;
   delete title;
   title = nullptr;
-  // wire(screens): delete config, gallery, musicRoom, saveLoad
+  delete config;
+  config = nullptr;
+  delete gallery;
+  gallery = nullptr;
+  delete musicRoom;
+  musicRoom = nullptr;
+  delete saveLoad;
+  saveLoad = nullptr;
   delete logo;
   logo = nullptr;
 }

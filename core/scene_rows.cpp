@@ -1,11 +1,23 @@
 #include "core/scene_rows.h"
 
+#include "core/application_object.h"
+#include "core/load_queue.h"
 #include "core/scene_manager.h"
 #include "scenario/scenario_scene.h"
+#include "screens/config_screen.h"
+#include "screens/gallery_screen.h"
 #include "screens/media_logo.h"
+#include "screens/music_room_screen.h"
+#include "screens/save_load_screen.h"
+#include "screens/save_thumbnail.h"
 #include "screens/title_screen.h"
+#include "text/text_caption.h"
 
 namespace {
+
+// The program directory, ending with its separator; empty without an
+// application (nothing is then read or written).
+std::string ProgramDirectoryOf() { return application != nullptr ? application->exeDir : std::string(); }
 
 // A load step returns 0 once its screen is ready, after switching
 // currentScene to the running value; until then E_FAIL, and the transition
@@ -25,44 +37,68 @@ void DrawTitle(SceneManager& manager) {
 void UpdateGame(SceneManager& manager) { manager.scenario->Update(); }
 void DrawGame(SceneManager& manager) { manager.scenario->Draw(); }
 
-// 2: the gallery, with the caption of the picture in view.
-void UpdateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Update()
-  // wire(screens): galleryCaption->LayOutText(item's string, 27, 24) in state 2, ->Update() in state 3
+// 2: the gallery, with the caption of the picture in view: laid out while
+// the picture fades in, shown with the viewer's interface.
+bool GalleryCaptionShown(const GalleryScreen& gallery) {
+  return gallery.state == GalleryScreen::kViewing && gallery.uiHidden == 0;
 }
-void DrawGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery->Draw()
-  // wire(screens): galleryCaption->Draw() in state 3
+void UpdateGallery(SceneManager& manager) {
+  GalleryScreen* gallery = manager.gallery;
+  if (gallery == nullptr) return;
+  gallery->Update();
+  TextCaption* caption = manager.scenario->galleryCaption;
+  if (caption == nullptr) return;
+  if (gallery->state == GalleryScreen::kFadingIn) {
+    const std::uint8_t* title = manager.scenario->ScriptString(gallery->item);
+    if (title != nullptr) caption->LayOutText(title, manager.scenario->scriptEnd, 27, 24);
+  } else if (GalleryCaptionShown(*gallery)) {
+    caption->Update();
+  }
+}
+void DrawGallery(SceneManager& manager) {
+  GalleryScreen* gallery = manager.gallery;
+  if (gallery == nullptr) return;
+  gallery->Draw();
+  TextCaption* caption = manager.scenario->galleryCaption;
+  if (caption != nullptr && GalleryCaptionShown(*gallery)) caption->Draw();
 }
 
 // 3, 13: the settings screen with its sample-text preview.
-void UpdateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Update()
-  // wire(screens): manager.scenario->ShowOptionCaptions(), UpdateConfigPreview()
+// The captions follow the option the screen shows in the frame it changes.
+void UpdateConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return;
+  manager.config->Update();
+  if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions(manager.config->previewOption);
+  manager.scenario->UpdateConfigPreview();
 }
-void DrawConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config->Draw()
-  // wire(screens): manager.scenario->DrawConfigPreview()
+void DrawConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return;
+  manager.config->Draw();
+  manager.scenario->DrawConfigPreview();
 }
 
 // 4: the music room with its track titles.
-void UpdateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Update()
-  // wire(screens): manager.scenario->HighlightTrackTitles(selected, hovered)
+void UpdateMusicRoom(SceneManager& manager) {
+  MusicRoomScreen* room = manager.musicRoom;
+  if (room == nullptr) return;
+  room->Update();
+  manager.scenario->HighlightTrackTitles(room->pressedTrack, room->hoverTrack);
 }
-void DrawMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom->Draw()
-  // wire(screens): manager.scenario->DrawTrackTitles()
+void DrawMusicRoom(SceneManager& manager) {
+  if (manager.musicRoom == nullptr) return;
+  manager.musicRoom->Draw();
+  manager.scenario->DrawTrackTitles();
 }
 
 // 5, 15: the save and load screen with its slot captions.
-void UpdateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Update()
+void UpdateSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad != nullptr) manager.saveLoad->Update();
 }
-void DrawSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad->Draw()
-  // wire(screens): manager.scenario->DrawSlotCaptions(broken, page)
-  // wire(screens): manager.saveLoad->DrawSlots()
+void DrawSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad == nullptr) return;
+  manager.saveLoad->Draw();
+  manager.scenario->DrawSlotCaptions(manager.saveLoad->broken, manager.saveLoad->page);
+  manager.saveLoad->DrawSlots();
 }
 
 // 6: entering the title.
@@ -78,54 +114,50 @@ HRESULT LoadTitle(SceneManager& manager) {
 HRESULT LoadGame(SceneManager& manager) { return manager.scenario->StartChapter() == 0 ? S_OK : E_FAIL; }
 
 // 8: entering the gallery.
-void CreateGallery([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.gallery = new GalleryScreen()
-}
-HRESULT LoadGallery([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.gallery->Load()
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->CreateGalleryCaption()
+void CreateGallery(SceneManager& manager) { manager.gallery = new GalleryScreen(); }
+HRESULT LoadGallery(SceneManager& manager) {
+  if (manager.gallery->Load() != 0) return E_FAIL;
+  manager.scenario->CreateGalleryCaption();
   currentScene = SceneGallery;
   return S_OK;
 }
 
 // 9, 12: entering the settings screen (from the title, from the game).
-void CreateConfig([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.config = new ConfigScreen()
-}
-HRESULT LoadConfig([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.config->Load(), manager.scenario->LoadConfigPreview()
-  // wire(screens): ready once config->loadState and scenario->captionLoadState are 99
+void CreateConfig(SceneManager& manager) { manager.config = new ConfigScreen(); }
+HRESULT LoadConfig(SceneManager& manager) {
+  if (manager.config == nullptr) return E_FAIL;
+  manager.config->Load();
+  manager.scenario->LoadConfigPreview();
+  const bool ready = manager.config->loadState == kLoadStateDone && manager.scenario->captionLoadState == kLoadStateDone;
   if (!ready) return E_FAIL;
-  // wire(screens): manager.scenario->ShowOptionCaptions(), UpdateConfigPreview()
+  if (manager.config->previewOption > 0) manager.scenario->ShowOptionCaptions(manager.config->previewOption);
+  manager.scenario->UpdateConfigPreview();
   currentScene = currentScene == SceneEnterConfigFromGame ? SceneConfigFromGame : SceneConfig;
   return S_OK;
 }
 
 // 10: entering the music room.
-void CreateMusicRoom([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.musicRoom = new MusicRoomScreen()
-}
-HRESULT LoadMusicRoom([[maybe_unused]] SceneManager& manager) {
-  bool ready = false;
-  // wire(screens): manager.scenario->LayOutTrackTitles(), manager.musicRoom->Load()
-  // wire(screens): ready once musicRoom->loadState and scenario->captionLoadState are 99
-  if (!ready) return E_FAIL;
+void CreateMusicRoom(SceneManager& manager) { manager.musicRoom = new MusicRoomScreen(); }
+HRESULT LoadMusicRoom(SceneManager& manager) {
+  manager.scenario->LayOutTrackTitles();
+  manager.musicRoom->Load();
+  if (manager.musicRoom->loadState != kLoadStateDone || manager.scenario->captionLoadState != kLoadStateDone) {
+    return E_FAIL;
+  }
   currentScene = SceneMusicRoom;
   return S_OK;
 }
 
 // 11, 14: entering the save and load screen (from the title, from the game).
-void CreateSaveLoad([[maybe_unused]] SceneManager& manager) {
-  // wire(screens): manager.saveLoad = new SaveLoadScreen()
+void CreateSaveLoad(SceneManager& manager) {
+  // Saved script offsets must lie inside the running script image.
+  SaveRecordLimits limits;
+  limits.scriptSize = manager.scenario->scriptSize;
+  manager.saveLoad = new SaveLoadScreen(ProgramDirectoryOf(), limits);
 }
-HRESULT LoadSaveLoad([[maybe_unused]] SceneManager& manager) {
-  HRESULT loaded = E_FAIL;
-  // wire(screens): loaded = manager.saveLoad->Load()
-  if (loaded != 0) return E_FAIL;
-  // wire(screens): manager.scenario->LayOutSlotCaptions()
+HRESULT LoadSaveLoad(SceneManager& manager) {
+  if (manager.saveLoad == nullptr || manager.saveLoad->Load() != 0) return E_FAIL;
+  manager.scenario->LayOutSlotCaptions();
   currentScene = currentScene == SceneEnterSaveLoadFromGame ? SceneSaveLoadFromGame : SceneSaveLoad;
   return S_OK;
 }
@@ -145,9 +177,11 @@ void DrawLogo(SceneManager& manager) {
 }
 
 // 19: the stage drawn and captured as the save thumbnail, within one frame.
-void DrawCaptureThumbnail([[maybe_unused]] SceneManager& manager) {
+void DrawCaptureThumbnail(SceneManager& manager) {
   manager.scenario->DrawForThumbnail();
-  // wire(save): CaptureThumbnail(thumbnailSurface)
+  // The result is not needed: without a screenshot the saves take the
+  // default thumbnail.
+  if (application != nullptr) CaptureThumbnail(GetThumbnailSurface(), ProgramDirectoryOf());
 }
 
 // 20: turns into 19 in the update, so that the same frame's draw captures.

@@ -5,6 +5,7 @@ std::int32_t lastScene = SceneNone;
 std::int32_t sceneFadeCounter = -1;
 std::uint8_t sceneReady = 0;
 std::int32_t cursorMode = 0;
+std::int32_t previewPopupState = 0;
 
 void ResetSceneState() {
   currentScene = SceneEnterLogo;
@@ -12,4 +13,5 @@ void ResetSceneState() {
   sceneFadeCounter = -1;
   sceneReady = 0;
   cursorMode = 0;
+  previewPopupState = 0;
 }

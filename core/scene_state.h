@@ -53,5 +53,13 @@ extern std::int32_t cursorMode;
 // live: not while the right-click menu is open, opening or closing.
 inline bool GameInputOpen() { return cursorMode == 0; }
 
+// The settings screen's sample-text popup, which the screen and the scenario
+// scene's preview step between them: 0 closed, 1 requested by the screen's
+// button, 2 the preview character fades in, 3 the preview script runs, 4 the
+// script has ended (set by its `end`), 5 the panel fades out, 6 done (the
+// button may open it again). The screen's exit writes 0; the game records no
+// script offset while it is not 0.
+extern std::int32_t previewPopupState;
+
 // Returns the globals above to their initial values.
 void ResetSceneState();

@@ -94,6 +94,7 @@ struct IDirect3DDevice9::Impl {
 
   bool lost = false;
   bool inScene = false;
+  std::uint32_t grabsUntilFailure = 0;  // 0: none fails
   std::uint32_t presentCount = 0;
   std::uint32_t resetCount = 0;
 
@@ -311,6 +312,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(PrimitiveType type, std::uint32_t coun
 HRESULT IDirect3DDevice9::GetBackBuffer(std::uint32_t swapChain, std::uint32_t index, BackBufferType,
                                         IDirect3DSurface9** surface) {
   if (swapChain != 0 || index != 0 || surface == nullptr) return E_INVALIDARG;
+  if (impl_->grabsUntilFailure != 0 && --impl_->grabsUntilFailure == 0) return E_FAIL;
   std::vector<Color> pixels(impl_->backBuffer);
   for (Color& p : pixels) p |= 0xFF000000u;
   *surface = new IDirect3DSurface9(kWidth, kHeight, std::move(pixels));
@@ -332,6 +334,7 @@ HRESULT IDirect3DDevice9::CreateTexture(std::uint32_t width, std::uint32_t heigh
 
 const Color* IDirect3DDevice9::BackBuffer() const { return impl_->backBuffer.data(); }
 void IDirect3DDevice9::SimulateLost() { impl_->lost = true; }
+void IDirect3DDevice9::FailBackBufferGrab(std::uint32_t nth) { impl_->grabsUntilFailure = nth; }
 const PresentParameters& IDirect3DDevice9::Parameters() const { return impl_->parameters; }
 std::uint32_t IDirect3DDevice9::PresentCount() const { return impl_->presentCount; }
 std::uint32_t IDirect3DDevice9::ResetCount() const { return impl_->resetCount; }

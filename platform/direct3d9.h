@@ -199,6 +199,9 @@ class IDirect3DDevice9 {
   // Marks the device lost; TestCooperativeLevel then answers
   // D3DERR_DEVICENOTRESET until Reset.
   void SimulateLost();
+  // The `nth` GetBackBuffer call from now on (1: the next) fails with
+  // E_FAIL, as a copy of the back buffer may; 0 fails none.
+  void FailBackBufferGrab(std::uint32_t nth);
   const PresentParameters& Parameters() const;
   std::uint32_t PresentCount() const;
   std::uint32_t ResetCount() const;

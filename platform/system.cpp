@@ -164,6 +164,8 @@ int Semaphore::Count() const {
 // --- local time ------------------------------------------------------------------
 
 namespace {
+std::optional<SystemTime> localTimeOverride;
+
 void MachineLocalTime(SystemTime* time) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -184,7 +186,15 @@ void Backend::LocalTime(SystemTime* time) { MachineLocalTime(time); }
 
 std::uint32_t Backend::EpochSeconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
+void OverrideLocalTime(const SystemTime* time) {
+  localTimeOverride = time != nullptr ? std::optional<SystemTime>(*time) : std::nullopt;
+}
+
 void GetLocalTime(SystemTime* time) {
+  if (localTimeOverride) {
+    *time = *localTimeOverride;
+    return;
+  }
   Backend* backend = InstalledBackend();
   if (backend != nullptr) {
     backend->LocalTime(time);
@@ -228,6 +238,10 @@ std::string ProgramDirectory(const std::string& modulePath) {
 // --- files -----------------------------------------------------------------------
 
 namespace {
+FileFaultHook fileFaultHook;
+
+bool StepFails(FileStep step, const std::string& path) { return fileFaultHook && fileFaultHook(step, path); }
+
 // Paths keep the backslashes they were built with in memory (callers compare
 // them); the system sees '/' only. A Linux name with a real backslash in it
 // cannot be reached through these functions.
@@ -258,6 +272,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
       return nullptr;
   }
   if (std::strchr(mode, '+') != nullptr) flags = (flags & ~O_WRONLY) | O_RDWR;
+  if (StepFails(flags == O_RDONLY ? FileStep::OpenForReading : FileStep::OpenForWriting, path)) {
+    errno = EIO;
+    return nullptr;
+  }
   // O_NONBLOCK: opening a named pipe must not wait for its other end. The
   // descriptor is looked at before anything is read or written through it.
   const int fd = open(SystemPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -282,6 +300,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 bool DeleteFile(const std::string& path) { return std::remove(SystemPath(path).c_str()) == 0; }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {
+  if (StepFails(FileStep::Rename, to)) return false;
   return std::rename(SystemPath(from).c_str(), SystemPath(to).c_str()) == 0;
 }
 
@@ -292,10 +311,25 @@ bool CreateDirectory(const std::string& path) {
   return errno == EEXIST && stat(systemPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool WriteToFile(std::FILE* file, const void* bytes, std::size_t size) {
+  if (file == nullptr || StepFails(FileStep::Write, std::string())) return false;
+  return std::fwrite(bytes, 1, size, file) == size;
+}
+
 bool SyncFile(std::FILE* file) {
-  if (file == nullptr || std::fflush(file) != 0) return false;
+  if (file == nullptr || StepFails(FileStep::Sync, std::string()) || std::fflush(file) != 0) return false;
   return fsync(fileno(file)) == 0;
 }
+
+bool SyncDirectory(const std::string& path) {
+  if (StepFails(FileStep::SyncDirectory, path)) return false;
+  const int fd = open(SystemPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  return close(fd) == 0 && synced;
+}
+
+void SetFileFaultHook(FileFaultHook hook) { fileFaultHook = std::move(hook); }
 
 // --- pseudo-random generator ------------------------------------------------------
 

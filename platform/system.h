@@ -86,6 +86,8 @@ struct SystemTime {
   std::uint16_t milliseconds = 0;
 };
 void GetLocalTime(SystemTime* time);
+// Tests fix the local time GetLocalTime reports; null goes back to the clock.
+void OverrideLocalTime(const SystemTime* time);
 
 // The full path of the program file; empty when it cannot be found.
 std::string GetModuleFileName();
@@ -107,8 +109,23 @@ bool DeleteFile(const std::string& path);
 bool ReplaceFile(const std::string& from, const std::string& to);
 // Creates one directory; true when it exists afterwards.
 bool CreateDirectory(const std::string& path);
+// Writes all `size` bytes; false on a short write.
+bool WriteToFile(std::FILE* file, const void* bytes, std::size_t size);
 // Flushes a written file to the disk.
 bool SyncFile(std::FILE* file);
+// Flushes a directory's entries (a rename in it) to the disk.
+bool SyncDirectory(const std::string& path);
+
+// The steps of reaching a file, for the tests of what a failed read or write
+// leaves: OpenFile for reading ("r") or for writing (any other mode),
+// WriteToFile, SyncFile, ReplaceFile (its `to` path) and SyncDirectory.
+enum class FileStep { OpenForReading, OpenForWriting, Write, Sync, Rename, SyncDirectory };
+// Asked before each step with the step's path ("" for Write and Sync, which
+// see only the stream); true makes the step fail as a full disk or a
+// damaged medium would. Null
+// (the default) fails nothing. Main thread only.
+using FileFaultHook = std::function<bool(FileStep step, const std::string& path)>;
+void SetFileFaultHook(FileFaultHook hook);
 
 // The runtime's generator: state = state * 214013 + 2531011, result bits
 // 16..30 (0..32767). Main thread only.

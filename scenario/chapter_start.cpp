@@ -7,6 +7,7 @@
 #include "drawables/mask.h"
 #include "drawables/sprite.h"
 #include "scenario/chapter_flow.h"
+#include "scenario/commands.h"
 #include "scenario/scenario_scene.h"
 #include "scenario/stage_state.h"
 #include "sound/sound_sets.h"
@@ -199,7 +200,7 @@ void ScenarioScene::RebuildStage() {
       if (stageState.backgroundZoom != 100) {
         current->StartZoomAt(stageState.backgroundZoom, 1, static_cast<float>(x), static_cast<float>(y));
       }
-      if (stageState.layoutPattern != 0) current->StartAlphaFade(1, 1.0f, 0.3f);
+      if (stageState.layoutPattern != 0) current->StartAlphaFade(1, 1.0f, kDimmedBackgroundAlpha);
     }
     ForgetTexture(queue.Request(stageRebuildSlots.background), TextureOf(current));
   }

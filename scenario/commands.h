@@ -13,6 +13,10 @@
 
 using CommandHandler = ScenarioScene::Handler;
 
+// The alpha of the background while the division strips stand (a layout
+// pattern other than 0), as `divin` dims it and a restore rebuilds it.
+inline constexpr float kDimmedBackgroundAlpha = 0.5f;
+
 // The 99 handlers, indexed by opcode.
 extern const std::array<CommandHandler, opcodes::kOpcodeCount> CommandTable;
 

@@ -22,7 +22,6 @@ constexpr float kTintAlpha = 0.4f;
 // follows a fly-in or precedes the end of a fly-out.
 constexpr std::uint32_t kStripFrames = 30;
 constexpr std::uint32_t kDimFrames = 45;
-constexpr float kDimmedAlpha = 0.5f;
 constexpr std::int32_t kPlacedPattern = 6;  // strips placed at once, then faded in
 // The letterbox bars out of view.
 constexpr std::int16_t kLetterboxTopAway = -512;
@@ -176,7 +175,7 @@ std::int16_t CmdDivIn(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   scene.waitLength = kStripFrames;
   if (scene.divisionEffect != nullptr) scene.divisionEffect->StartIn(pattern, kStripFrames);
   if (pattern == kPlacedPattern) {
-    FadeBackground(scene, 1, 1.0f, kDimmedAlpha);
+    FadeBackground(scene, 1, 1.0f, kDimmedBackgroundAlpha);
     if (scene.divisionEffect != nullptr) scene.divisionEffect->StartFade(kStripFrames, 0.0f, 1.0f);
   } else if (pattern != 0) {
     scene.waitLength += kDimFrames;
@@ -187,7 +186,7 @@ std::int16_t CmdDivIn(std::uint8_t /*opcode*/, ScenarioScene& scene) {
 std::int16_t CmdDivInWait(std::uint8_t opcode, ScenarioScene& scene) {
   const std::int32_t pattern = stageState.layoutPattern;
   if (pattern != 0 && pattern != kPlacedPattern && AtDimStart(scene)) {
-    FadeBackground(scene, kDimFrames, 1.0f, kDimmedAlpha);
+    FadeBackground(scene, kDimFrames, 1.0f, kDimmedBackgroundAlpha);
   }
   return Waiting(scene, opcode);
 }
@@ -200,7 +199,7 @@ std::int16_t CmdDivOut(std::uint8_t /*opcode*/, ScenarioScene& scene) {
 }
 
 std::int16_t CmdDivOutWait(std::uint8_t opcode, ScenarioScene& scene) {
-  if (stageState.layoutPattern != 0 && AtDimStart(scene)) FadeBackground(scene, kDimFrames, kDimmedAlpha, 1.0f);
+  if (stageState.layoutPattern != 0 && AtDimStart(scene)) FadeBackground(scene, kDimFrames, kDimmedBackgroundAlpha, 1.0f);
   return Waiting(scene, opcode);
 }
 
@@ -211,7 +210,7 @@ std::int16_t CmdDivFade(std::uint8_t /*opcode*/, ScenarioScene& scene) {
     scene.waitLength = kDimFrames;
   } else {
     scene.waitLength = 1;
-    FadeBackground(scene, 1, kDimmedAlpha, 1.0f);
+    FadeBackground(scene, 1, kDimmedBackgroundAlpha, 1.0f);
   }
   if (scene.divisionEffect != nullptr) scene.divisionEffect->StartFade(scene.waitLength, 1.0f, 0.0f);
   if (slow && stageState.layoutPattern != 0) scene.waitLength += kDimFrames;
@@ -220,7 +219,7 @@ std::int16_t CmdDivFade(std::uint8_t /*opcode*/, ScenarioScene& scene) {
 
 std::int16_t CmdDivFadeWait(std::uint8_t opcode, ScenarioScene& scene) {
   if (scene.waitLength != 1 && stageState.layoutPattern != 0 && AtDimStart(scene)) {
-    FadeBackground(scene, kDimFrames, kDimmedAlpha, 1.0f);
+    FadeBackground(scene, kDimFrames, kDimmedBackgroundAlpha, 1.0f);
   }
   return Waiting(scene, opcode);
 }

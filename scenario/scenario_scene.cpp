@@ -341,6 +341,7 @@ void ResetScenarioGlobals() {
   scriptOffsetShadow = 0;
   scenarioState = 0;
   chapterIndex = 1;
+  previewPopupState = 0;
   std::memset(ScriptVariables::flags, 0, sizeof ScriptVariables::flags);
   std::memset(ScriptVariables::ints, 0, sizeof ScriptVariables::ints);
   ScriptVariables::result = 0;

@@ -17,6 +17,7 @@
 #include "core/load_queue.h"
 #include "platform/platform_types.h"
 #include "scenario/opcode_table.h"
+#include "text/talk_cue.h"
 
 class AutoModeIcon;
 class BgAnimaEffect;
@@ -64,6 +65,30 @@ struct StageSwapRequests {
   std::int32_t effectRequest = -1;    // `shock` only: its animation's pictures
 };
 
+// What the settings scenes keep of the game's script machine while the
+// sample-text preview runs on it: the reading position and wait state, the
+// window state, the request variables the preview's commands share and the
+// talk cue its text shares.
+struct KeptScriptMachine {
+  const std::uint8_t* pc = nullptr;
+  std::int16_t pendingOpcode = 0;
+  std::int16_t waitCounter = 0;
+  std::uint32_t frameCounter = 0;
+  std::uint32_t waitLength = 0;
+  std::int32_t windowState = 0;
+  std::int16_t callDepth = 0;
+  std::int32_t frameIndex = 0;
+  std::uint32_t commandStart = 0;
+  bool operandsPending = false;
+  std::int32_t musicRequest = -1;
+  std::int32_t musicEntry = 0;
+  std::int32_t clipRequest = -1;
+  std::uint32_t clipOperand = 0;
+  // The talk cue the game's text published and not yet handed over.
+  TalkCue talkCue;
+  std::int32_t talkCuePending = 0;
+};
+
 // The request slots the restore's rebuild reads, each -1 when none.
 struct StageRebuildSlots {
   std::int32_t picture = -1;
@@ -87,10 +112,6 @@ extern std::int32_t stageRequestsState;
 extern StageRebuildSlots stageRebuildSlots;
 
 // --- stage text and state commands ---
-// The settings preview's popup: 0 closed, 1 requested, 2 the character fades
-// in, 3 the preview script runs, 4 the script has ended (set by its `end`),
-// 5 the panel fades out, 6 done.
-inline std::int32_t previewPopupState = 0;
 // The act caption's text, ＡＣＴ<chapter>　<progress>％ in Shift-JIS with its
 // terminator; the length without the terminator.
 inline constexpr std::uint32_t kActCaptionSize = 37;
@@ -170,6 +191,30 @@ class ScenarioScene {
   // at their defaults. 0.
   std::int32_t ResetMessageWindow();
 
+  // --- the settings screen's captions and sample-text preview (captions_config.cpp) ---
+  // The settings load phase, once per frame: makes the preview's window,
+  // text and character, keeps the game's script machine, queues the window
+  // picture and the character together and builds both once loaded. 0 when
+  // done (captionLoadState 99), E_FAIL while it waits.
+  HRESULT LoadConfigPreview();
+  // The two caption lines describing text option 1..4, laid out anew.
+  std::int32_t ShowOptionCaptions(std::int32_t option);
+  // One frame of the popup, by previewPopupState: the character's fade-in,
+  // then the preview script from entry 8 on the script machine.
+  std::int32_t UpdateConfigPreview();
+  // The popup's character, window and text while it is open, then the
+  // captions.
+  std::int32_t DrawConfigPreview();
+  // Frees the preview's objects and captions, each once, clearing their
+  // pointers, and gives the game its script machine back. 0.
+  std::int32_t DestroyConfigPreview();
+  // The game's machine kept at the entry of a settings scene, the preview's
+  // request variables cleared; a second call while kept keeps nothing new.
+  void KeepGameMachine();
+  // The kept machine back in place, any request the preview left named
+  // released first; nothing when nothing is kept.
+  void RestoreGameMachine();
+
   // --- the stage operations the flow above calls (stage commands' files) ---
   // Builds the current background from a finished request; E_FAIL for slot -1.
   HRESULT ShowBackground(std::int32_t slot, std::int32_t x, std::int32_t y, std::int32_t zoom);
@@ -231,6 +276,25 @@ class ScenarioScene {
   void ReleaseStageRequests();
   // Releases each orphaned request that is no longer pending.
   void ReleaseOrphanedRequests();
+
+  // --- the captions the screens borrow (captions_<screen>.cpp) ---
+  // The gallery's title caption, empty until the gallery lays a title out
+  // (made once; a second call keeps it). 0.
+  std::int32_t CreateGalleryCaption();
+  // The music room's 25 titles, strings 52..76 at their tracks' hit
+  // rectangles, in grey; font 0 is selected again afterwards. Sets
+  // captionLoadState to 99. 0.
+  std::int32_t LayOutTrackTitles();
+  // Titles `pressed` (the selection) and `hovered` white, the others grey. 0.
+  std::int32_t HighlightTrackTitles(std::int32_t pressed, std::int32_t hovered);
+  std::int32_t DrawTrackTitles();
+  // Makes slotCaptions: caption i is string 84 (the damaged-save caption) at
+  // slot i's caption position, white. The scene manager frees them when the
+  // screen is left.
+  void LayOutSlotCaptions();
+  // Caption i for every slot i whose record page * 4 + i (below 12) is
+  // broken. 0.
+  std::int32_t DrawSlotCaptions(const std::int32_t broken[], std::uint8_t page);
 
   // Caption string `index` (0..84) of the image and the image end, or null.
   const std::uint8_t* ScriptString(std::uint32_t index) const;
@@ -328,6 +392,12 @@ class ScenarioScene {
   std::int32_t* rebuildTargets[11] = {};  // the stageRebuildSlots field of each
   std::uint8_t rebuildSlots[11] = {};
   std::int32_t rebuildCount = 0;
+  // The settings preview's requests: 0 the window picture, 1 the character
+  // (captionLoadState names the last).
+  std::uint8_t previewSlots[2] = {};
+  // The game's script machine while a settings scene runs the preview on it.
+  KeptScriptMachine keptMachine;
+  bool machineKept = false;
   // The last layout of the history lines: first entry and log count.
   std::int32_t historyFirstShown = -1;
   std::int32_t historyLoggedShown = -1;

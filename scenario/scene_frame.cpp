@@ -110,9 +110,9 @@ std::int32_t ScenarioScene::Update() {
       UpdateStage(true);
       // The position a save records: the next command, or the running
       // command's start while it still has operands to read. Not once the
-      // script has ended in this frame.
-      // wire(screens): skipped while previewPopupState != 0
-      if (pc != nullptr) {
+      // script has ended in this frame, nor while the settings preview runs
+      // its own script.
+      if (pc != nullptr && previewPopupState == 0) {
         stageState.scriptOffset =
             operandsPending ? commandStart : static_cast<std::uint32_t>(pc - scriptBase);
         scriptOffsetShadow = stageState.scriptOffset;
@@ -160,19 +160,20 @@ void ScenarioScene::DrawStage(bool thumbnail) {
   }
   if (characterCrossfade == 1) {
     // Per slot the larger id first, so a cross-fade partner is drawn in the
-    // same order whichever way it goes.
+    // same order whichever way it goes. A slot whose new id names no
+    // character (one its command could not load) still shows the old one
+    // fading out.
+    auto names = [](std::int32_t id) { return id > 0 && id < kCharacterCount; };
     for (int slot = 0; slot < 7; ++slot) {
       const std::int32_t id = stageState.slotCharacter[slot];
-      if (id <= 0 || id >= kCharacterCount) continue;
-      const std::int32_t old = oldSlotCharacters[slot];
-      if (old <= 0 || old >= kCharacterCount || old == id) {
-        if (characters[id] != nullptr) list[count++] = characters[id];
-        continue;
-      }
-      const std::int32_t first = old > id ? old : id;
-      const std::int32_t second = old > id ? id : old;
-      if (characters[first] != nullptr) list[count++] = characters[first];
-      if (characters[second] != nullptr) list[count++] = characters[second];
+      if (id == 0) continue;
+      std::int32_t old = oldSlotCharacters[slot];
+      if (!names(old) || old == id) old = 0;
+      const std::int32_t fresh = names(id) ? id : 0;
+      const std::int32_t first = old > fresh ? old : fresh;
+      const std::int32_t second = old > fresh ? fresh : old;
+      if (first != 0 && characters[first] != nullptr) list[count++] = characters[first];
+      if (second != 0 && characters[second] != nullptr) list[count++] = characters[second];
     }
   } else {
     for (Character* character : characters) {

@@ -1,6 +1,9 @@
 // Writes the seed corpora of the fuzz targets, assembled with the tests'
-// script builder: make_seeds <image seed dir> <expression seed dir>.
+// script builder, and steered copies of images that scc compiled:
+// make_seeds <image seed dir> <expression seed dir> [compiled image ...].
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,36 @@ std::vector<Bytes> Expressions() {
   };
 }
 
+std::uint32_t U32At(const Bytes& image, std::size_t at) {
+  if (image.size() < at + 4) return 0;
+  return std::uint32_t{image[at]} | std::uint32_t{image[at + 1]} << 8 | std::uint32_t{image[at + 2]} << 16 |
+         std::uint32_t{image[at + 3]} << 24;
+}
+
+// A compiled image once per chapter with a script of its own, each steered
+// to that chapter and to a restore half-way through it (the offset may fall
+// inside a command).
+std::vector<Bytes> SteeredChapters(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const Bytes image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<Bytes> seeds;
+  const std::uint32_t table = U32At(image, 0);
+  const std::uint32_t stub = U32At(image, table);
+  auto entry = [&](int k) { return U32At(image, table + 4 * static_cast<std::size_t>(k)); };
+  // The scripts run in entry order and the strings follow the last.
+  const std::uint32_t codeEnd = U32At(image, U32At(image, 4));
+  for (int chapter = 1; chapter <= 7; ++chapter) {
+    const std::uint32_t start = entry(chapter);
+    std::uint32_t next = codeEnd;
+    for (int k = 1; k <= 8; ++k) {
+      if (entry(k) > start && entry(k) < next) next = entry(k);
+    }
+    if (start == stub || start == 0 || next <= start) continue;
+    seeds.push_back(Steered(image, chapter, start + (next - start) / 2));
+  }
+  return seeds;
+}
+
 bool WriteAll(const std::string& dir, const char* prefix, const std::vector<Bytes>& seeds) {
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::string path = dir + "/" + prefix + std::to_string(i);
@@ -102,9 +135,18 @@ bool WriteAll(const std::string& dir, const char* prefix, const std::vector<Byte
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_seeds <image seed dir> <expression seed dir>\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: make_seeds <image seed dir> <expression seed dir> [compiled image ...]\n");
     return 2;
   }
-  return WriteAll(argv[1], "image", Images()) && WriteAll(argv[2], "expression", Expressions()) ? 0 : 1;
+  std::vector<Bytes> images = Images();
+  for (int i = 3; i < argc; ++i) {
+    const std::vector<Bytes> chapters = SteeredChapters(argv[i]);
+    if (chapters.empty()) {
+      std::fprintf(stderr, "make_seeds: no chapter in %s\n", argv[i]);
+      return 1;
+    }
+    images.insert(images.end(), chapters.begin(), chapters.end());
+  }
+  return WriteAll(argv[1], "image", images) && WriteAll(argv[2], "expression", Expressions()) ? 0 : 1;
 }

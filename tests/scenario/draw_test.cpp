@@ -6,6 +6,7 @@
 #include "drawables/mask.h"
 #include "drawables/sprite.h"
 #include "scenario_fixture.h"
+#include "scenario/stage_state.h"
 
 namespace {
 
@@ -64,6 +65,49 @@ TEST_F(StageDrawTest, LayersInTheirFixedOrder) {
   for (int y = 0; y < 600; y += 37) {
     for (int x = 0; x < 800; x += 41) EXPECT_EQ(frame[y * 800 + x] & 0xFFFFFFu, 0u) << x << "," << y;
   }
+}
+
+
+// A character cross-fade draws per slot both partners, the larger id first,
+// so the smaller one is on top whichever way the slot changes; a slot whose
+// new id names no character still shows the old one, and a character that
+// no slot names is not drawn.
+TEST_F(StageDrawTest, CrossFadeDrawsBothPartnersLargerIdFirst) {
+  ScriptBuilder b;
+  b.Begin(1).Yield().Yield();
+  Load(b.Build());
+  StartChapter(1);
+  scene->windowState = 1;
+  const float clear[4] = {0, 0, 0, 0};
+  scene->colourMask->StartColourFade(clear, clear, 800, 600, 0, 0, 1);
+  const struct {
+    std::int32_t id;
+    Color colour;
+  } cast[] = {{7, 0xFF30B040u}, {12, 0xFFD02020u}, {20, 0xFF2040A0u}};
+  const float white[4] = {1, 1, 1, 1};
+  for (const auto& c : cast) {
+    auto* character = new Character;
+    IDirect3DTexture9* textures[Character::kTextureCount] = {Plain(64, 64, c.colour)};
+    character->Init(white, c.id, textures, 200, 200, 300, 200, 0.0f, 64.0f);
+    scene->characters[c.id] = character;
+  }
+  RunFrame();
+  scene->characterCrossfade = 1;
+  const struct {
+    std::int32_t now, before;
+    Color shown;  // at the centre, where all three overlap
+  } cases[] = {
+      {7, 12, 0xFF30B040u}, {12, 7, 0xFF30B040u}, {440, 12, 0xFFD02020u},
+      {-3, 12, 0xFFD02020u}, {12, 440, 0xFFD02020u}, {0, 12, 0xFF000000u},
+  };
+  for (const auto& c : cases) {
+    stageState.slotCharacter[2] = c.now;
+    scene->oldSlotCharacters[2] = c.before;
+    const std::vector<std::uint32_t>& frame = DrawFrame();
+    EXPECT_EQ(frame[300 * 800 + 400], c.shown) << c.now << " after " << c.before;
+  }
+  stageState.slotCharacter[2] = 0;
+  scene->oldSlotCharacters[2] = 0;
 }
 
 }  // namespace

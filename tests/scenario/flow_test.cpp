@@ -95,6 +95,28 @@ TEST_F(ScenarioFixture, RetEndsTheScript) {
   EXPECT_EQ(scene->colourMask->colour[3], 0.0f) << "no mask animates without a script";
 }
 
+// The update records the read position for a save in every frame, except
+// while the settings preview's popup runs its script.
+TEST_F(ScenarioFixture, PositionIsRecordedUnlessThePreviewRuns) {
+  ScriptBuilder b;
+  b.Begin(1).Yield();
+  const std::uint32_t second = b.Here();
+  b.Yield();
+  const std::uint32_t third = b.Here();
+  b.Yield().Ret();
+  Load(b.Build());
+  StartChapter(1);
+  RunFrame();
+  EXPECT_EQ(stageState.scriptOffset, second);
+  previewPopupState = 3;
+  RunFrame();
+  EXPECT_EQ(stageState.scriptOffset, second);
+  EXPECT_EQ(scriptOffsetShadow, second);
+  previewPopupState = 0;
+  RunFrame();
+  EXPECT_EQ(stageState.scriptOffset, third + 1);
+}
+
 // `let`: value, then destination; the register holds what was stored.
 TEST_F(ScenarioFixture, LetStoresAndLeavesTheValueInTheRegister) {
   ScriptBuilder b;

@@ -1,9 +1,14 @@
 // The restore of a saved position: the replay to the saved command, the
 // rebuild of the saved stage, and the requests the stage leaves behind.
+#include "compiled_chapters.h"
 #include "core/load_batch.h"
+#include "core/save_data.h"
+#include "drawables/effects.h"
+#include "golden_image.h"
 #include "drawables/mask.h"
 #include "scenario/expressions.h"
 #include "scenario_fixture.h"
+#include "scenario/stage_state.h"
 #include "text/message_text.h"
 #include "text/text_page.h"
 
@@ -186,6 +191,145 @@ TEST_F(ScenarioFixture, ResetReleasesPendingRequestsOnceTheyFinish) {
   EXPECT_EQ(scene->orphanCount, 0);
   EXPECT_EQ(GetLoadQueue().Request(slot).data, nullptr);
   EXPECT_EQ(GetLoadQueue().Request(slot).textures[0], nullptr);
+}
+
+
+// Chapter 1 of the compiled chapters: two messages, the second of two
+// lines, before the command at `resume`. The replay logs their three pieces
+// and shows nothing; the saved command is the first to run.
+TEST_F(ScenarioFixture, CompiledChapterRestoresItsTextLogAndRunsTheSavedCommand) {
+  const CompiledChapters chapters = ReadCompiledChapters("stage");
+  ASSERT_FALSE(chapters.image.empty());
+  Load(chapters.image);
+  const std::uint32_t first = chapters.commandAtLine.at(7);
+  const std::uint32_t second = chapters.commandAtLine.at(8);
+  ASSERT_EQ(chapters.image[first], 6);
+  ASSERT_EQ(chapters.image[second], 6);
+
+  Restore(1, chapters.Label("resume"));
+  ASSERT_EQ(scene->textLogCount, 3);
+  EXPECT_EQ(scene->textLog[0], scene->scriptBase + first + 1);
+  EXPECT_EQ(scene->textLog[1], scene->scriptBase + second + 1);
+  EXPECT_GT(scene->textLog[2], scene->textLog[1]);
+  EXPECT_EQ(scene->textLog[2][-1], 0x11) << "the second line starts after its line end";
+  EXPECT_EQ(scene->messageText->count, 0u) << "the replay shows no message";
+  EXPECT_EQ(scene->pc - scene->scriptBase, chapters.Label("resume"));
+
+  RunFrame();
+  EXPECT_EQ(ScriptVariables::ints[0], 1) << "the saved command runs, once";
+  EXPECT_EQ(ScriptVariables::ints[1], 0) << "the yield after it ends the frame";
+}
+
+// A save taken while a message waits for its click records the command
+// after the message: the restore does not show it again, but its pieces are
+// the newest entries of the log, and the next message follows.
+TEST_F(ScenarioFixture, MessageWaitingForItsClickResumesAfterIt) {
+  const CompiledChapters chapters = ReadCompiledChapters("stage");
+  ASSERT_FALSE(chapters.image.empty());
+  Load(chapters.image);
+  textOptionA = 0;  // click mode: the page waits
+  StartChapter(1);
+  for (int frame = 0; frame < 10 && scene->pendingOpcode != 7; ++frame) RunFrame();
+  ASSERT_EQ(scene->pendingOpcode, 7) << "the first message waits for its click";
+  RunFrames(3);
+  ASSERT_EQ(scene->pendingOpcode, 7);
+  const std::uint32_t second = chapters.commandAtLine.at(8);
+  EXPECT_EQ(stageState.scriptOffset, second) << "the save records the command after the message";
+
+  std::uint8_t snapshot[kStageSnapshotSize];
+  WriteStageSnapshot(stageState, snapshot);
+  scene->Reset();
+  stageState = StageState{};
+  ReadStageSnapshot(snapshot, stageState);
+  Restore(1, stageState.scriptOffset);
+  EXPECT_EQ(scene->pc - scene->scriptBase, second);
+  ASSERT_EQ(scene->textLogCount, 1);
+  EXPECT_EQ(scene->textLog[0], scene->scriptBase + chapters.commandAtLine.at(7) + 1);
+  EXPECT_EQ(scene->messageText->count, 0u);
+
+  RunFrame();
+  EXPECT_EQ(scene->pendingOpcode, 7) << "the next message waits for its click";
+  EXPECT_EQ(scene->messageText->count, 2u);
+  EXPECT_EQ(scene->textLogCount, 3);
+}
+
+
+// Chapter 2 of the compiled chapters sets every field of the stage state
+// and waits. Its snapshot, after a reset, restores the same stage: the same frame under
+// the white cover and in the thumbnail without it. (The animation's step is
+// not saved; the restored one is put at the live one's.)
+TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore) {
+  UseDemoArchives();
+  const CompiledChapters chapters = ReadCompiledChapters("stage");
+  ASSERT_FALSE(chapters.image.empty());
+  Load(chapters.image);
+  StartChapter(2);
+  const std::uint32_t staged = chapters.Label("staged");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (scene->commandStart != staged || scene->pendingOpcode != 13) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the chapter never reached its stage";
+    ASSERT_NE(scene->pc, nullptr) << "ended after " << scene->commandStart;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    RunFrame();
+  }
+  const StageState live = stageState;
+  EXPECT_EQ(live.background, 3);
+  EXPECT_EQ(live.slotCharacter[2], 2);
+  EXPECT_EQ(live.slotCharacter[5], 3);
+  EXPECT_EQ(live.layoutPattern, 5);
+  EXPECT_EQ(live.screenFade, 0);
+  EXPECT_EQ(live.windowLines, 4);
+  EXPECT_EQ(live.backgroundEffect, 11);
+  EXPECT_EQ(live.music, 1);
+  EXPECT_EQ(live.musicVolume, 70);
+  EXPECT_EQ(live.picture, 1);
+  EXPECT_EQ(live.pictureX, 500);
+  EXPECT_EQ(live.backgroundZoom, 120);
+  EXPECT_EQ(live.backgroundX, 380);
+  EXPECT_EQ(live.backgroundY, 280);
+  EXPECT_EQ(live.actProgress, 40);
+  EXPECT_EQ(live.tint, 1);
+  EXPECT_EQ(live.letterboxTop, 60);
+  EXPECT_EQ(live.letterboxBottom, 540);
+  ASSERT_NE(scene->bgAnimation, nullptr);
+  const std::int32_t phase = scene->bgAnimation->phase;
+  const std::int32_t phaseTimer = scene->bgAnimation->phaseTimer;
+  // The window's frame has no atlas here: its rectangle is compared instead.
+  const float windowRect[4] = {scene->messageWindow->position[0], scene->messageWindow->position[1],
+                               scene->messageWindow->size[0], scene->messageWindow->size[1]};
+  scene->windowState = 1;
+  const std::vector<std::uint32_t> covered = DrawFrame();
+  const std::vector<std::uint32_t> stage = DrawFrame(true);
+
+  std::uint8_t snapshot[kStageSnapshotSize];
+  WriteStageSnapshot(stageState, snapshot);
+  scene->Reset();
+  stageState = StageState{};
+  ReadStageSnapshot(snapshot, stageState);
+  Restore(2, stageState.scriptOffset);
+  EXPECT_EQ(scene->pc - scene->scriptBase, staged + 3) << "after the wait";
+  RunFrame();  // the next wait; the stage steps as the live one did
+  EXPECT_EQ(scene->pendingOpcode, 13);
+  ASSERT_NE(scene->bgAnimation, nullptr);
+  scene->bgAnimation->phase = phase;
+  scene->bgAnimation->phaseTimer = phaseTimer;
+  EXPECT_EQ(scene->messageWindow->position[0], windowRect[0]);
+  EXPECT_EQ(scene->messageWindow->position[1], windowRect[1]);
+  EXPECT_EQ(scene->messageWindow->size[0], windowRect[2]);
+  EXPECT_EQ(scene->messageWindow->size[1], windowRect[3]);
+  scene->windowState = 1;
+  int differing = 0;
+  const std::vector<std::uint32_t>& restoredCovered = DrawFrame();
+  for (std::size_t i = 0; i < covered.size(); ++i) differing += restoredCovered[i] != covered[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0) << "pixels under the cover";
+  differing = 0;
+  const std::vector<std::uint32_t>& restored = DrawFrame(true);
+  for (std::size_t i = 0; i < stage.size(); ++i) differing += restored[i] != stage[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0) << "pixels of the thumbnail";
+  if (differing != 0) {
+    WritePng("stage_fields_live.png", CropFrame(stage.data(), 0, 0, 800, 600));
+    WritePng("stage_fields_restored.png", CropFrame(restored.data(), 0, 0, 800, 600));
+  }
 }
 
 }  // namespace

@@ -51,7 +51,24 @@ TEST(LintTest, BaselineAndAllStubContentPass) {
   LintOptions strict = SmallPictures();
   strict.allowStubs = false;
   const std::vector<LintIssue> issues = LintContent(fixture.DataDir(), fixture.content.tables, strict);
-  EXPECT_EQ(KeepErrors(issues).size(), 248u - 5u);  // every stub but entry 0 of DATA2..DATA6
+  std::size_t stubs = 0;
+  std::size_t sources = 0;
+  for (const LintIssue& issue : KeepErrors(issues)) {
+    stubs += issue.check == LintCheck::Stub;
+    sources += issue.check == LintCheck::Sources;
+  }
+  EXPECT_EQ(stubs, 248u - 5u);  // every stub but entry 0 of DATA2..DATA6
+  // Every source row, and the empty voice table.
+  EXPECT_EQ(sources, static_cast<std::size_t>(kContentSourceCount + kGalleryPictureSourceCount +
+                                              kMusicTrackSourceCount + 1));
+  EXPECT_EQ(KeepErrors(issues).size(), stubs + sources);
+
+  // Complete sources pass the strict check's source part.
+  ContentFixture complete;
+  ASSERT_TRUE(complete.Pack(BaselineWithSources())) << complete.error;
+  for (const LintIssue& issue : LintContent(complete.DataDir(), complete.content.tables, strict)) {
+    EXPECT_NE(issue.check, LintCheck::Sources) << FormatIssue(issue);
+  }
 }
 
 // A long menu sound is only a warning: a new play of it is dropped while it

@@ -60,6 +60,26 @@ inline ManifestLines BaselineManifest() {
   return lines;
 }
 
+// The baseline with every source table given, over its entries: the named
+// pictures at DATA1 0, the preview's character at DATA3 1, the gallery at
+// DATA2 1, the tracks at DATA5 5 and DATA6 1, and two voice clips.
+inline ManifestLines BaselineWithSources() {
+  ManifestLines lines = BaselineManifest();
+  for (int n = 0; n < kContentSourceCount; ++n) {
+    const std::string name = kContentSourceNames[n];
+    lines["source " + name] = "source " + name + (n == SourcePreviewCharacter ? " 3 1" : " 1 0");
+  }
+  for (int n = 0; n < kGalleryPictureSourceCount; ++n) {
+    lines["gallery " + std::to_string(n)] = "gallery " + std::to_string(n) + " 2 1";
+  }
+  for (int t = 0; t < kMusicTrackSourceCount; ++t) {
+    lines["track " + std::to_string(t)] = "track " + std::to_string(t) + (t % 2 == 0 ? " 5 5" : " 6 1");
+  }
+  lines["voice 56"] = "voice 56 6 1";
+  lines["voice 7125"] = "voice 7125 5 5";
+  return lines;
+}
+
 class ContentFixture {
  public:
   ContentFixture() {

@@ -162,6 +162,65 @@ TEST(PackTest, GeneratedTablesMatchTheArchives) {
   }
 }
 
+// The entries the screens take reach the engine's source and the dump, and
+// read back from the dump to the same source.
+TEST(PackTest, SourceTablesReachTheGeneratedSource) {
+  ContentFixture fixture;
+  ASSERT_TRUE(fixture.Pack(BaselineWithSources())) << fixture.error;
+  const ContentTables& tables = fixture.content.tables;
+  const std::string source = GenerateIndexSource(tables, "m.txt");
+  for (const char* text : {"{3, 1u},  // preview-character", "{2, 1u},  // picture 51", "{5, 5u},  // track 24",
+                           "{7125, {5, 5u}},", "galleryVoiceSourceCount = 2u;"}) {
+    EXPECT_NE(source.find(text), std::string::npos) << text;
+  }
+  ContentTables read;
+  std::string error;
+  ASSERT_TRUE(ParseTableDump(GenerateTableDump(tables), &read, &error)) << error;
+  EXPECT_TRUE(IndexSourceMatches(source, read));
+  read.sources.galleryVoices[1].source.entry = 6;
+  EXPECT_FALSE(IndexSourceMatches(source, read));
+
+  // Without the tables the rows name nothing, and the voice table is empty.
+  ASSERT_TRUE(fixture.Pack(BaselineManifest())) << fixture.error;
+  const std::string bare = GenerateIndexSource(fixture.content.tables, "m.txt");
+  EXPECT_NE(bare.find("{0, 0u},  // settings-atlas"), std::string::npos);
+  EXPECT_NE(bare.find("galleryVoiceSourceCount = 0u;"), std::string::npos);
+}
+
+TEST(PackTest, SourceTablesAreWholeAndNameEntriesTheirUsersRead) {
+  struct Case {
+    const char* name;
+    std::string key;   // the line replaced; empty: the line is removed
+    std::string line;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unknown name", "source save-thumbnail", "source thumbnail 2 29", "unknown source 'thumbnail'"},
+      {"picture out of range", "gallery 51", "gallery 52 2 1", "gallery number is 0..51"},
+      {"entry out of range", "track 3", "track 3 5 14", "DATA5 has entries 0..13"},
+      {"row given twice", "track 3", "track 4 6 1", "track 4 is already given"},
+      {"table not whole", "gallery 17", "", "gallery 17 is not given"},
+      {"named table not whole", "source gallery-atlas", "", "source gallery-atlas is not given"},
+      {"a stub", "gallery 3", "gallery 3 2 5", "must name a picture entry; DATA2 entry 5 is stub"},
+      {"a track that is a picture", "track 0", "track 0 2 1", "must name a plain entry"},
+      {"a character that is not one", "source preview-character", "source preview-character 1 0",
+       "must name a seven entry"},
+      {"clip id 0", "voice 56", "voice 0 6 1", "clip id is 1..65535"},
+      {"clip given twice", "voice 56", "voice 7125 6 1", "voice 7125 is already given"},
+  };
+  for (const Case& c : cases) {
+    ManifestLines lines = BaselineWithSources();
+    if (c.line.empty()) {
+      lines.erase(c.key);
+    } else {
+      lines[c.key] = c.line;
+    }
+    ContentFixture fixture;
+    EXPECT_FALSE(fixture.Pack(lines)) << c.name;
+    EXPECT_NE(fixture.error.find(c.expected), std::string::npos) << c.name << ": " << fixture.error;
+  }
+}
+
 TEST(PackTest, RefusesSourcesTheEngineWouldMisread) {
   struct Case {
     const char* name;

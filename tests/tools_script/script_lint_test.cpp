@@ -100,15 +100,17 @@ TEST(ScriptLint, EachFaultOfAScriptIsFound) {
       {".strings\nslot = " + Repeat("あ", 7), {}, true, "run past the slot frame"},
       // The stage along a chapter.
       {".chapter 1\nchtalk 0 1 30 0\nret", {}, true, "chtalk on slot 1, where no character stands"},
+      {".chapter 1\nchshow 3 3\nchtalk 0 2 30 0\nret", {}, true, "chtalk on slot 2, where no character stands"},
       {".chapter 1\nchshow 3\nchfade slots=1 dir=out\nchmove 1 5 5 10\nret", {}, true, "chmove on slot 1"},
       {".chapter 1\nchshow 3\nchzoom 100 30\nret", {}, true, "chzoom acts on slot 2"},
       {".chapter 1\nchshow 0 2\nchscale 100 50 30\nret", {}, true, "chscale acts on character 1"},
       {".chapter 1\neyecatch ids=0,1\nchrotate 2 0 90 30\nret", {}, true, "chrotate on character 2"},
       {".chapter 1\ntext\n|あ\n|い\n|う\n|え\nret", {}, true, "a message of 4 lines in a window of 3"},
       {".preview\ntext\n|あ\n|い\n|う\nend", {}, true, "a preview message of 3 lines"},
-      // The empty piece after a final wait takes no line; an empty line within does.
+      // The empty piece after a final wait shows nothing; a line within does.
+      {".preview\ntext\n|あ\n|い{w30}\nend", {}, false, ""},
+      {".preview\ntext\n|あ\n|い{w30}\n|う\nend", {}, true, "a preview message of 3 lines"},
       {".chapter 1\ntext\n|あ\n|い\n|う{w030}\nret", {}, false, ""},
-      {".preview\ntext\n|あ\n|い{w030}\nend", {}, false, ""},
       {".chapter 1\ntext\n|あ\n|い\n|う{w030}\n|え\nret", {}, true, "a message of 4 lines in a window of 3"},
       {".chapter 1\nchshow 0 3\nchtalk 0 2 30 0\nchzoom 100 30\nshock 25 ids=1\nchscale 100 50 30\nret", {}, false, ""},
       {".chapter 1\nmsgsize 4\ntext\n|あ\n|い\n|う\n|え\nchapend roll\ntext\n|あ\n|い\n|う\n|え\n|お\nend",

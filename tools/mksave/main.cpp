@@ -1,5 +1,6 @@
-// mksave: writes settings records (save/system.dat) from field values, prints
-// one, or damages one byte of one, for fixtures and for inspecting a record.
+// mksave: writes settings records (save/system.dat) and save files
+// (save/saveNN.dat) from field values, prints them, damages one byte of a
+// file or truncates it, for fixtures and for inspecting a player's files.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "core/system_record.h"
 #include "options.h"
+#include "save_file.h"
 
 namespace {
 
@@ -21,7 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 const char kSynopsis[] =
     "usage: mksave system --out FILE [--seed N] [field options]\n"
     "       mksave print FILE\n"
+    "       mksave save --out FILE [--seed N] [--at CHAPTER:LINE --map FILE] [field options]\n"
+    "       mksave print-save FILE [--map FILE | --image-size N]\n"
     "       mksave damage FILE --offset N [--xor BYTE]\n"
+    "       mksave truncate FILE --size N\n"
     "\n";
 
 bool ReadFile(const std::string& path, Bytes* bytes) {
@@ -69,6 +74,7 @@ struct Commands {
   std::string out;
   long long seed = 1;
   std::vector<std::string> files;
+  std::string fullHelp;
   long long offset = -1;
   long long mask = 0xFF;
   options::Parser system{"mksave", "", SystemOptions()};
@@ -87,9 +93,10 @@ struct Commands {
         "system   writes a settings record (1024 bytes) from field values; the key and\n"
         "         filler come from --seed (default 1), so the same options give the same file.\n" +
         system.OptionRows(false) +
-        "print    shows the fields of a record and whether its check passes (exit 1 if not)\n"
-        "damage   XORs the byte at --offset with --xor in place\n" +
+        "print    shows the fields of a record and whether its check passes (exit 1 if not)\n" +
+        mksave::SaveCommandRows() + "damage   XORs the byte at --offset with --xor in place (any file)\n" +
         damage.OptionRows(false) + "--help   shows this text\n";
+    fullHelp = help;
     for (options::Parser* parser : {&system, &print, &damage}) parser->SetHelp(help);
   }
 
@@ -195,6 +202,9 @@ int main(int argc, char** argv) {
   if (command == "system") return WriteSystem(commands, args);
   if (command == "print") return Print(commands, args);
   if (command == "damage") return Damage(commands, args);
+  if (command == "save") return mksave::WriteSaveCommand(args, commands.fullHelp);
+  if (command == "print-save") return mksave::PrintSaveCommand(args, commands.fullHelp);
+  if (command == "truncate") return mksave::TruncateCommand(args, commands.fullHelp);
   if (command == "--help" || command == "-h") return *commands.system.Parse({command});
   return commands.system.Fail("unknown command " + command);
 }

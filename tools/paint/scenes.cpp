@@ -415,7 +415,8 @@ Canvas Title() {
   return c;
 }
 
-// Gallery picture n: the source background and the part the viewer shows first.
+// Gallery picture n: the source background and the part the viewer shows first
+// (the entries are the manifest's `gallery` rows: keep the two in step).
 struct GallerySource {
   int entry;
   int x, y;

@@ -229,12 +229,13 @@ Canvas SettingsAtlas() {
   pair(936, "ゲームへ戻る");
   pair(744, "初期設定");
   pair(780, "サンプル表示");
-  // Labels (text, SE, BGM): plain captions, lit in gold.
+  // Labels (text, SE, BGM): plain captions, lit in gold. The text label's
+  // word ends before x 75 of its cell, where the mode rows stand over it.
   const char* labels[3] = {"テキスト", "効果音", "ＢＧＭ"};
   for (int i = 0; i < 3; ++i) {
     float y = 636.0f + 36.0f * i;
-    DrawMenuRow(c, 0, y, 184, 36, labels[i], Look::Normal, 17, 14);
-    DrawMenuRow(c, 184, y, 184, 36, labels[i], Look::Lit, 17, 14);
+    DrawMenuRow(c, 0, y, 184, 36, labels[i], Look::Normal, 15, 12);
+    DrawMenuRow(c, 184, y, 184, 36, labels[i], Look::Lit, 15, 12);
   }
   // Mode rows: the left 128 pixels take the pointer; the rest stays clear.
   const char* modes[2] = {"オート", "クリック"};
@@ -257,11 +258,17 @@ Canvas SettingsAtlas() {
     c.StrokeRoundRect(184 + 12.5f, y + 1.5f, 15, 21, 5, 1.2f, Solid(kNight));
   }
   {
+    // The scale is drawn 184 wide from screen x 187; its ticks stand under
+    // the knobs' centres for levels 0..10 (knob x 186..263, 40 wide).
+    constexpr float kKnobX[11] = {186, 193, 201, 209, 217, 224, 231, 239, 247, 255, 263};
+    auto tickX = [&](int level) { return (kKnobX[level] + 20.0f - 187.0f) * 192.0f / 184.0f; };
     float x0 = 184, y0 = 888;
-    c.FillRoundRect(x0 + 4, y0 + 10, 184, 4, 2, LinearGradient({x0, 0}, WithAlpha(kSky, 0.6f), {x0 + 192, 0}, kGold));
+    float left = tickX(0), right = tickX(10);
+    c.FillRoundRect(x0 + left - 2, y0 + 10, right - left + 4, 4, 2,
+                    LinearGradient({x0 + left, 0}, WithAlpha(kSky, 0.6f), {x0 + right, 0}, kGold));
     for (int i = 0; i <= 10; ++i) {
-      float tx = x0 + 18 + 15.6f * i;
-      c.FillRect(tx, y0 + (i % 5 == 0 ? 4 : 7), 1.5f, i % 5 == 0 ? 16 : 10, Solid(WithAlpha(kWhite, 0.8f)));
+      c.FillRect(x0 + tickX(i) - 0.75f, y0 + (i % 5 == 0 ? 4 : 7), 1.5f, i % 5 == 0 ? 16 : 10,
+                 Solid(WithAlpha(kWhite, 0.8f)));
     }
   }
   DrawPanel(c, 608, 708, 416, 313, 16, 0.9f);
@@ -330,10 +337,8 @@ void ThumbnailFrame(Canvas& c, float x, float y, float h, bool lit, float bottom
 Canvas GalleryAtlas() {
   Canvas c(1024, 1024);
   Canvas back = DrawScreenBackdrop(11, draw::Rgb(0x1f4a5e), draw::Rgb(0x0d1526));
-  back.FillRoundRect(16, 14, 300, 44, 10, Solid(WithAlpha(kNight, 0.55f)));  // under the caption at (27, 24)
-  FontFace& face = ThreadFonts().serif;
-  face.SetPixelSize(26);
-  DrawShadowText(back, face, "ギャラリー", 560, 60, WithAlpha(kWhite, 0.9f));
+  // The heading keeps clear of the back button at (603, 32).
+  DrawHeading(back, "ギャラリー", 40, 62);
   for (int r = 0; r < 3; ++r)
     for (int col = 0; col < 4; ++col)
       back.FillRoundRect(38.0f + 168 * col, 132.0f + 144 * r, 172, 148, 6, Solid(WithAlpha(kNight, 0.45f)));
@@ -355,17 +360,20 @@ Canvas GalleryAtlas() {
     b.SetPixelSize(13);
     b.DrawTextCentred(c, "NEW", 904, 141, 56, 20, kWhite);
   }
-  DrawButton(c, 0, 636, 184, 36, "閉じる", Look::Normal);
-  DrawButton(c, 184, 636, 184, 36, "閉じる", Look::Lit);
-  DrawButton(c, 0, 672, 184, 36, "ボイス", Look::Normal);
-  DrawButton(c, 184, 672, 184, 36, "ボイス", Look::Lit);
+  // Close and voice: 184 x 36 cells whose button fills the left 108 pixels,
+  // the part that stays clear of the next button at (747, 16) and of the
+  // screen's right edge (the close button takes a press there only).
+  DrawButton(c, 0, 636, 108, 36, "閉じる", Look::Normal);
+  DrawButton(c, 184, 636, 108, 36, "閉じる", Look::Lit);
+  DrawButton(c, 0, 672, 108, 36, "ボイス", Look::Normal);
+  DrawButton(c, 184, 672, 108, 36, "ボイス", Look::Lit);
   DrawPressIcon(c, 368, 600);
   // Viewer label 240 x 28 (drawn at (0, 572) over the lower bar).
   c.FillRoundRect(2, 998, 236, 24, 8, Solid(WithAlpha(kNight, 0.75f)));
   {
     FontFace& s = ThreadFonts().sans;
     s.SetPixelSize(13);
-    s.DrawTextCentred(c, "右クリックで閉じる", 0, 996, 240, 28, WithAlpha(kWhite, 0.9f));
+    s.DrawTextCentred(c, "Escキーで表示の切り替え", 0, 996, 240, 28, WithAlpha(kWhite, 0.9f));
   }
   return c;
 }
@@ -388,10 +396,13 @@ Canvas SaveLoadAtlas() {
     DrawButton(c, 80.0f * k, 672, 80, 36, chapters[k], Look::Normal, 15);
     DrawButton(c, 80.0f * k, 708, 80, 36, chapters[k], Look::Lit, 15);
   }
+  // The slot menu's items and the confirm answers are drawn in rows 24
+  // pixels apart from 36-pixel cells: each button fills the middle 24 rows of
+  // its cell, so that neighbouring rows meet without covering each other.
   const char* items[3] = {"セーブする", "ロードする", "章の始めから"};
   for (int j = 0; j < 3; ++j) {
-    DrawButton(c, 0, 744.0f + 36 * j, 240, 36, items[j], Look::Normal);
-    DrawButton(c, 240, 744.0f + 36 * j, 240, 36, items[j], Look::Lit);
+    DrawButton(c, 0, 749.0f + 36 * j, 240, 26, items[j], Look::Normal, 15);
+    DrawButton(c, 240, 749.0f + 36 * j, 240, 26, items[j], Look::Lit, 15);
   }
   {
     FontFace& b = ThreadFonts().bold;
@@ -399,10 +410,10 @@ Canvas SaveLoadAtlas() {
     const char* questions[3] = {"セーブしますか？", "ロードしますか？", "この章から始めますか？"};
     for (int q = 0; q < 3; ++q) DrawShadowTextCentred(c, b, questions[q], 196.0f * q, 852, 196, 36, kWhite);
   }
-  DrawButton(c, 0, 888, 80, 36, "はい", Look::Normal);
-  DrawButton(c, 80, 888, 80, 36, "はい", Look::Lit);
-  DrawButton(c, 0, 924, 80, 36, "いいえ", Look::Normal);
-  DrawButton(c, 80, 924, 80, 36, "いいえ", Look::Lit);
+  DrawButton(c, 0, 893, 80, 26, "はい", Look::Normal, 15);
+  DrawButton(c, 80, 893, 80, 26, "はい", Look::Lit, 15);
+  DrawButton(c, 0, 929, 80, 26, "いいえ", Look::Normal, 15);
+  DrawButton(c, 80, 929, 80, 26, "いいえ", Look::Lit, 15);
   DrawPanel(c, 196, 888, 262, 108, 12, 0.9f);
   ArrowButtons(c, 600, 3);
   ArrowButtons(c, 636, 1);

@@ -6,6 +6,10 @@
 // Dump format, one statement per line, '#' starts a comment:
 //   archive <n> key <b0> <b1> <b2> <b3> xor <all|N> count <entries> size <file bytes>
 //   entry <n> <index> <offset> <size> <kind> [<W>x<H>]
+//   source | gallery | track | voice ... as in the manifest
+//
+// The source tables (core/content_sources.h) go into the C++ source too, a
+// table the manifest leaves out as rows that name no entry.
 #pragma once
 
 #include <array>
@@ -30,10 +34,14 @@ struct TableArchive {
   std::vector<TableEntry> entries;
 };
 
-using ContentTables = std::array<TableArchive, kArchiveCount>;
+// The six archives, indexed 0..5, and the entries the screens take.
+struct ContentTables : std::array<TableArchive, kArchiveCount> {
+  SourceTables sources;
+};
 
 // The C++ source defining archiveIndexes, archiveEntryCounts, archiveKeys and
-// archiveXorCounts, with a static check of the six entry counts.
+// archiveXorCounts, with a static check of the six entry counts, and the
+// source tables of core/content_sources.h.
 std::string GenerateIndexSource(const ContentTables& tables, const std::string& manifestName);
 
 // True when an index source written by pack holds exactly these tables (the

@@ -65,6 +65,62 @@ bool ParseSize(const std::string& word, int* width, int* height) {
   return true;
 }
 
+}  // namespace
+
+bool IsSourceStatement(const std::string& word) {
+  return word == "source" || word == "gallery" || word == "track" || word == "voice";
+}
+
+std::string AddSourceStatement(const std::vector<std::string>& w, int line, SourceTables* tables) {
+  if (w.size() != 4) return "expected: " + w[0] + " <" + (w[0] == "source" ? "name" : "number") + "> <archive> <index>";
+  SourceEntry source;
+  source.line = line;
+  std::uint64_t archive = 0;
+  if (!ParseUnsigned(w[2], 10, kArchiveCount, &archive) || archive < 1) {
+    return "archive number '" + w[2] + "' is not 1..6";
+  }
+  source.archive = static_cast<int>(archive);
+  const std::uint32_t entries = kArchiveEntryCounts[archive - 1];
+  std::uint64_t index = 0;
+  if (!ParseUnsigned(w[3], 10, 0xFFFFFFFFu, &index) || index >= entries) {
+    return "DATA" + w[2] + " has entries 0.." + std::to_string(entries - 1) + ", not '" + w[3] + "'";
+  }
+  source.entry = static_cast<std::uint32_t>(index);
+  SourceEntry* row = nullptr;
+  if (w[0] == "source") {
+    for (int n = 0; n < kContentSourceCount; ++n) {
+      if (w[1] == kContentSourceNames[n]) row = &tables->named[n];
+    }
+    if (row == nullptr) return "unknown source '" + w[1] + "'";
+  } else if (w[0] == "voice") {
+    std::uint64_t clip = 0;
+    if (!ParseUnsigned(w[1], 10, 0xFFFF, &clip) || clip == 0) return "a clip id is 1..65535, not '" + w[1] + "'";
+    for (const VoiceSource& voice : tables->galleryVoices) {
+      if (voice.clip == clip) return "voice " + w[1] + " is already given at line " + std::to_string(voice.source.line);
+    }
+    if (tables->galleryVoices.size() >= static_cast<std::size_t>(kMaxGalleryVoiceSources)) {
+      return "more than " + std::to_string(kMaxGalleryVoiceSources) + " voice clips";
+    }
+    tables->galleryVoices.push_back(VoiceSource{static_cast<std::uint32_t>(clip), source});
+    return "";
+  } else if (w[0] == "gallery" || w[0] == "track") {
+    const bool gallery = w[0] == "gallery";
+    const std::uint64_t count = gallery ? kGalleryPictureSourceCount : kMusicTrackSourceCount;
+    std::uint64_t n = 0;
+    if (!ParseUnsigned(w[1], 10, count - 1, &n)) {
+      return "a " + w[0] + " number is 0.." + std::to_string(count - 1) + ", not '" + w[1] + "'";
+    }
+    row = gallery ? &tables->galleryPictures[n] : &tables->musicTracks[n];
+  } else {
+    return "unknown statement '" + w[0] + "'";
+  }
+  if (row->archive != 0) return w[0] + " " + w[1] + " is already given at line " + std::to_string(row->line);
+  *row = source;
+  return "";
+}
+
+namespace {
+
 class Parser {
  public:
   Parser(const std::string& sourceName, Manifest* manifest, std::string* error)
@@ -74,6 +130,7 @@ class Parser {
     line_ = number;
     if (words[0] == "archive") return ParseArchive(words);
     if (words[0] == "entry") return ParseEntry(words);
+    if (IsSourceStatement(words[0])) return ParseSource(words);
     return Fail("unknown statement '" + words[0] + "'");
   }
 
@@ -88,7 +145,7 @@ class Parser {
         }
       }
     }
-    return true;
+    return FinishSources();
   }
 
  private:
@@ -174,6 +231,60 @@ class Parser {
       return Fail("entry 0 of DATA" + w[1] + " must be a stub");
     }
     entry = parsed;
+    return true;
+  }
+
+  bool ParseSource(const std::vector<std::string>& w) {
+    const std::string why = AddSourceStatement(w, line_, &manifest_->sources);
+    return why.empty() || Fail(why);
+  }
+
+  // A source must name an entry its user can read: never a stub.
+  bool CheckSource(const SourceEntry& source, EntryKind kind, const std::string& what) {
+    line_ = source.line;
+    const ManifestEntry& entry = manifest_->archives[source.archive - 1].entries[source.entry];
+    if (entry.kind == kind) return true;
+    return Fail(what + " must name a " + EntryKindName(kind) + " entry; DATA" + std::to_string(source.archive) +
+                " entry " + std::to_string(source.entry) + " is " + EntryKindName(entry.kind));
+  }
+
+  template <std::size_t N>
+  bool CheckTable(const std::array<SourceEntry, N>& rows, const char* statement, EntryKind kind) {
+    std::size_t given = 0;
+    for (const SourceEntry& row : rows) given += row.archive != 0;
+    if (given == 0) return true;
+    for (std::size_t n = 0; n < N; ++n) {
+      if (rows[n].archive == 0) {
+        line_ = 0;
+        return Fail(std::string(statement) + " " + std::to_string(n) + " is not given (a table is given whole)");
+      }
+      if (!CheckSource(rows[n], kind, std::string(statement) + " " + std::to_string(n))) return false;
+    }
+    return true;
+  }
+
+  bool FinishSources() {
+    const SourceTables& tables = manifest_->sources;
+    std::size_t named = 0;
+    for (const SourceEntry& row : tables.named) named += row.archive != 0;
+    if (named != 0) {
+      for (int n = 0; n < kContentSourceCount; ++n) {
+        const SourceEntry& row = tables.named[n];
+        if (row.archive == 0) {
+          line_ = 0;
+          return Fail(std::string("source ") + kContentSourceNames[n] + " is not given (a table is given whole)");
+        }
+        const EntryKind kind = n == SourcePreviewCharacter ? EntryKind::Seven : EntryKind::Picture;
+        if (!CheckSource(row, kind, std::string("source ") + kContentSourceNames[n])) return false;
+      }
+    }
+    if (!CheckTable(tables.galleryPictures, "gallery", EntryKind::Picture) ||
+        !CheckTable(tables.musicTracks, "track", EntryKind::Plain)) {
+      return false;
+    }
+    for (const VoiceSource& voice : tables.galleryVoices) {
+      if (!CheckSource(voice.source, EntryKind::Plain, "voice " + std::to_string(voice.clip))) return false;
+    }
     return true;
   }
 

@@ -91,6 +91,7 @@ bool PackContent(const Manifest& manifest, const std::string& inputDir, PackedCo
     }
     content->archives[a] = std::move(packed.bytes);
   }
+  content->tables.sources = manifest.sources;
   return true;
 }
 

@@ -24,6 +24,7 @@ class Linter {
 
   std::vector<LintIssue> Run() {
     for (int a = 0; a < kArchiveCount; ++a) CheckArchive(a);
+    CheckSources();
     return std::move(issues_);
   }
 
@@ -31,6 +32,40 @@ class Linter {
   void Report(LintCheck check, int a, int e, const std::string& message,
               LintSeverity severity = LintSeverity::Error) {
     issues_.push_back(LintIssue{severity, check, a + 1, e, message});
+  }
+
+  // The entries the screens take: complete once the content is, each of the
+  // kind its user reads.
+  void CheckSource(const SourceEntry& row, EntryKind kind, const std::string& what) {
+    if (row.archive == 0) {
+      if (!options_.allowStubs) Report(LintCheck::Sources, -1, -1, what + " is not given");
+      return;
+    }
+    const TableArchive& table = tables_[row.archive - 1];
+    if (row.entry >= table.entries.size() || table.entries[row.entry].kind != kind) {
+      Report(LintCheck::Sources, row.archive - 1, static_cast<int>(row.entry),
+             what + " must name a " + EntryKindName(kind) + " entry");
+    }
+  }
+
+  void CheckSources() {
+    const SourceTables& sources = tables_.sources;
+    for (int n = 0; n < kContentSourceCount; ++n) {
+      CheckSource(sources.named[n], n == SourcePreviewCharacter ? EntryKind::Seven : EntryKind::Picture,
+                  std::string("source ") + kContentSourceNames[n]);
+    }
+    for (std::size_t n = 0; n < sources.galleryPictures.size(); ++n) {
+      CheckSource(sources.galleryPictures[n], EntryKind::Picture, "gallery " + std::to_string(n));
+    }
+    for (std::size_t n = 0; n < sources.musicTracks.size(); ++n) {
+      CheckSource(sources.musicTracks[n], EntryKind::Plain, "track " + std::to_string(n));
+    }
+    for (const VoiceSource& voice : sources.galleryVoices) {
+      CheckSource(voice.source, EntryKind::Plain, "voice " + std::to_string(voice.clip));
+    }
+    if (sources.galleryVoices.empty() && !options_.allowStubs) {
+      Report(LintCheck::Sources, -1, -1, "no gallery voice clip is given");
+    }
   }
 
   void CheckArchive(int a) {
@@ -309,14 +344,18 @@ const char* LintCheckName(LintCheck check) {
     case LintCheck::MusicLength: return "music length";
     case LintCheck::FontSet: return "font set";
     case LintCheck::Script: return "script";
+    case LintCheck::Sources: return "sources";
   }
   return "?";
 }
 
 std::string FormatIssue(const LintIssue& issue) {
   std::string text = issue.severity == LintSeverity::Error ? "error: " : "warning: ";
-  text += "DATA" + std::to_string(issue.archive);
-  if (issue.entry >= 0) text += " entry " + std::to_string(issue.entry);
-  text += ": " + std::string(LintCheckName(issue.check)) + ": " + issue.message;
+ if (issue.archive > 0) {
+    text += "DATA" + std::to_string(issue.archive);
+    if (issue.entry >= 0) text += " entry " + std::to_string(issue.entry);
+    text += ": ";
+  }
+  text += std::string(LintCheckName(issue.check)) + ": " + issue.message;
   return text;
 }

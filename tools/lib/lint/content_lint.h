@@ -24,6 +24,7 @@ enum class LintCheck {
   MusicLength,  // music not longer than its loop start
   FontSet,      // a font glyph set not of 81,360 bytes or with a glyph 0 that is not blank
   Script,       // the script image (DATA1 entry 22), see script_lint.h
+  Sources,      // the entries the screens take: of their kind; all given once stubs are errors
 };
 
 enum class LintSeverity { Error, Warning };
@@ -31,7 +32,7 @@ enum class LintSeverity { Error, Warning };
 struct LintIssue {
   LintSeverity severity = LintSeverity::Error;
   LintCheck check = LintCheck::Tables;
-  int archive = 0;  // 1..6
+  int archive = 0;  // 1..6; 0: the content as a whole
   int entry = -1;   // -1: the archive as a whole
   std::string message;
 };

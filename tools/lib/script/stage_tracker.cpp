@@ -42,13 +42,12 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
   switch (opcode) {
     case kText: {
       if (text == nullptr) break;
-      // The empty piece after a final line-end wait shows nothing: it takes
-      // no line of the window.
-      std::size_t shown = text->lines.size();
-      if (shown > 1 && text->lines.back().letters == 0 && text->lines.back().rubyLetters == 0) --shown;
+      // The empty piece after a message's final wait lays nothing out.
+      std::size_t lines = text->lines.size();
+      if (lines > 1 && text->lines.back().letters == 0 && text->lines.back().rubyLetters == 0) --lines;
       if (preview_) {
-        if (shown > static_cast<std::size_t>(kPreviewLines)) {
-          warnings.push_back("a preview message of " + std::to_string(shown) + " lines: the preview window holds 2");
+        if (lines > static_cast<std::size_t>(kPreviewLines)) {
+          warnings.push_back("a preview message of " + std::to_string(lines) + " lines: the preview window holds 2");
         }
         for (const TextLine& line : text->lines) {
           if (line.letters > kPreviewLineLetters) {
@@ -56,8 +55,8 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
             break;
           }
         }
-      } else if (!roll_ && static_cast<std::int64_t>(shown) > windowLines_) {
-        warnings.push_back("a message of " + std::to_string(shown) + " lines in a window of " +
+      } else if (!roll_ && static_cast<std::int64_t>(lines) > windowLines_) {
+        warnings.push_back("a message of " + std::to_string(lines) + " lines in a window of " +
                            std::to_string(windowLines_));
       }
       roll_ = false;
@@ -66,8 +65,11 @@ std::vector<std::string> StageTracker::Observe(std::uint8_t opcode, std::span<co
     case kMsgSize: windowLines_ = slotValue(0); break;
     case kChapEnd: roll_ = slotValue(0) == kRollMode; break;
     case kChShow:
+      // A character already on stage is not shown twice: its new slot keeps
+      // what it held.
       for (std::size_t s = 1; s <= 6; ++s) {
-        if (slotValue(s - 1) != 0) slots_[s] = slotValue(s - 1);
+        const std::int64_t id = slotValue(s - 1);
+        if (id != 0 && !Stands(static_cast<int>(id))) slots_[s] = id;
       }
       break;
     case kChClear:
