@@ -79,6 +79,21 @@ TEST_F(ScenarioFixture, PendingOpcodeRunsWithoutFetching) {
   EXPECT_EQ(scenarioState, 6);
 }
 
+// The dispatcher counts every call of a handler: a wait once per frame it
+// holds the script, then the command after it.
+TEST_F(ScenarioFixture, TheDispatcherCountsTheHandlersItCalls) {
+  ScriptBuilder b;
+  b.Begin(1).Wait(2).Ret();
+  Load(b.Build());
+  StartChapter(1);
+  for (int frame = 0; frame < 5; ++frame) RunFrame();
+  std::uint32_t others = 0;
+  for (int opcode = 1; opcode < opcodes::kOpcodeCount; ++opcode) others += opcode == 13 ? 0 : scene->handlerRuns[opcode];
+  EXPECT_EQ(scene->handlerRuns[13], 3u);
+  EXPECT_EQ(scene->handlerRuns[0], 1u);
+  EXPECT_EQ(others, 0u);
+}
+
 // `ret` at depth 0 ends the script: pc null, the machine cleared; the scene
 // keeps running only the chapter-end step.
 TEST_F(ScenarioFixture, RetEndsTheScript) {
