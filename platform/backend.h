@@ -81,6 +81,13 @@ class Backend {
   virtual bool PollEvent(WindowEvent* event) = 0;
   // Shows an 800x600 frame of 0xFFRRGGBB pixels (pitch in pixels).
   virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
+  // Shows the frame again where only `changed` (client pixels, right and
+  // bottom exclusive) differs from the frame shown last. A backend that
+  // cannot show part of a frame shows all of it.
+  virtual void PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) {
+    (void)changed;
+    Present(pixels, width, height, pitch);
+  }
   virtual void SetSystemCursorVisible(bool visible) = 0;
   // Whether there is a video system (a display) at all.
   virtual bool VideoAvailable() = 0;
