@@ -4,6 +4,7 @@
 #include "core/graphics_device.h"
 #include "core/mouse_input.h"
 #include "core/scene_state.h"
+#include "drawables/mask.h"
 #include "drawables/square2d.h"
 #include "platform/direct3d9.h"
 #include "screens/right_option.h"
@@ -13,6 +14,8 @@ namespace {
 // The two game scenes, where the menu lives.
 bool IsGameScene() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
 bool MenuShown() { return cursorMode == 1 || cursorMode == 3 || cursorMode == 4; }
+// The frames the resumed game's dim takes to lift, as long as it took to come.
+constexpr std::uint32_t kResumeDimFrames = 10;
 }  // namespace
 
 // --- WaitIcon -------------------------------------------------------------------
@@ -90,6 +93,9 @@ std::int32_t MouseCursor::Update() {
   // A menu that closed in the last update was shown once more; now it goes.
   if (cursorMode == 4) {
     cursorMode = 0;
+    // The game came back from the settings or the save screen under the
+    // menu, dimmed to half; with the menu gone the game is lit again.
+    if (IsGameScene() && fadeMask.colour[3] > 0.0f) fadeMask.StartAlphaFade(kResumeDimFrames, fadeMask.colour[3], 0.0f);
   } else if (cursorMode == 3) {
     cursorMode = 1;
   }

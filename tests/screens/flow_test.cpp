@@ -168,6 +168,20 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   EXPECT_NE(backend.FramePixel(560, 440), 0xFF000000u) << "the menu is shown in the resumed game";
   EXPECT_EQ(cursorMode, 1);
 
+  // The resumed game stands dimmed to half under the menu; closing the menu
+  // lights it again over as many frames, and the menu opens again undimmed.
+  for (int i = 0; i < 12; ++i) Frame(100, 100);
+  EXPECT_FLOAT_EQ(MaskAlpha(), 0.5f);
+  Frame(100, 100, false, true);
+  EXPECT_EQ(cursorMode, 4);
+  for (int i = 0; i < 12; ++i) Frame(100, 100);
+  EXPECT_EQ(cursorMode, 0);
+  EXPECT_EQ(MaskAlpha(), 0.0f) << "the dim outlasted the menu";
+  Frame(100, 100, false, true);
+  Frame(100, 100);
+  EXPECT_EQ(cursorMode, 1);
+  EXPECT_EQ(MaskAlpha(), 0.0f);
+
   // Back to the title while a stage load is pending: the scenario's reset
   // leaves no request behind.
   Click(600, 290);
