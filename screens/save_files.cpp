@@ -135,8 +135,11 @@ std::int32_t SaveLoadScreen::LoadGame() {
   if (slotAction == 1) {
     ReadStageSnapshot(record.current, stageState);
   } else if (slotAction == 2) {
-    // The game resumes at the checkpoint; its valid flag lands in screenFade.
+    // The game resumes at the checkpoint. A checkpoint keeps no screen
+    // cover: the word in the cover's place is its valid flag, which would
+    // otherwise restore a black cover over the rest of the chapter.
     ReadStageSnapshot(record.checkpoint, stageState);
+    stageState.screenFade = -1;
   }
   return 0;
 }

@@ -207,10 +207,13 @@ TEST_F(SaveScreenTest, LoadRestoresTheSavedPositionOrTheCheckpoint) {
     if (action == 1) {
       EXPECT_EQ(SnapshotOf(stageState), current);
     } else {
-      // The game goes on at the checkpoint; its valid flag is the cover word.
-      EXPECT_EQ(SnapshotOf(stageState), saved);
+      // The game goes on at the checkpoint, uncovered: the checkpoint's
+      // valid flag in the cover's place is not taken for a black cover.
+      StageState uncovered = stageState;
+      uncovered.screenFade = 1;
+      EXPECT_EQ(SnapshotOf(uncovered), saved);
       EXPECT_EQ(stageState.scriptOffset, chapterOffsets[4] - 3);
-      EXPECT_EQ(stageState.screenFade, 1);
+      EXPECT_EQ(stageState.screenFade, -1);
     }
   }
   // A record index past the twelve records loads nothing.
