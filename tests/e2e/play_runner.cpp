@@ -50,6 +50,10 @@ std::string Quote(const std::string& word) {
   return quoted + "'";
 }
 
+// The game runs as SceneGame, and as SceneGameResumed once it came back
+// from the settings or the save screen.
+bool InGame() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
+
 struct Rect {
   int x, y, w, h;
   bool Holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
@@ -282,16 +286,16 @@ bool Runner::Step(const play::Step& step) {
     case StepKind::WaitScene:
       return currentScene == step.value;
     case StepKind::WaitChapter:
-      return currentScene == SceneGame && chapterIndex == step.value;
+      return InGame() && chapterIndex == step.value;
     case StepKind::WaitLabel: {
       // Entry 8 is the settings screen's preview; the others are chapters.
       const bool running = step.chapter == 8 ? currentScene == SceneConfig || currentScene == SceneConfigFromGame
-                                             : currentScene == SceneGame && chapterIndex == step.chapter;
+                                             : InGame() && chapterIndex == step.chapter;
       return scene != nullptr && running && scene->pc != nullptr &&
              scene->commandStart >= labelOffsets_.at(static_cast<int>(next_));
     }
     case StepKind::WaitScriptEnd:
-      return scene != nullptr && currentScene == SceneGame && scene->pc == nullptr;
+      return scene != nullptr && InGame() && scene->pc == nullptr;
     case StepKind::Expect:
       Compare(step);
       return true;
