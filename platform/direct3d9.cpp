@@ -30,7 +30,11 @@ HRESULT Refuse(const char* what) {
 
 constexpr std::size_t kPixels = static_cast<std::size_t>(IDirect3DDevice9::kWidth) * IDirect3DDevice9::kHeight;
 constexpr std::size_t kVertexBytes = 28;
-constexpr int kDefaultBandRows = 32;
+// Drawing a frame in bands of rows that stay in the cache measured no faster
+// than drawing it whole on the machines at hand (the back buffer stays in
+// the last-level cache either way), so frames are drawn whole by default.
+constexpr int kDefaultBandRows = 0;
+constexpr std::size_t kMaxHeldDraws = 16384;
 
 // Texture versions: never repeated, so a texture made where a released one
 // lived still differs from it.
@@ -102,7 +106,9 @@ constexpr Box kScreen{};
 constexpr Box kNothing{0, 0, 0, 0};
 
 bool IsEmpty(const Box& b) { return b.left >= b.right || b.top >= b.bottom; }
-bool IsScreen(const Box& b) { return b.left <= 0 && b.top <= 0 && b.right >= raster::kTargetWidth && b.bottom >= raster::kTargetHeight; }
+bool IsScreen(const Box& b) {
+  return b.left <= 0 && b.top <= 0 && b.right >= raster::kTargetWidth && b.bottom >= raster::kTargetHeight;
+}
 Box Union(const Box& a, const Box& b) {
   if (IsEmpty(a)) return b;
   if (IsEmpty(b)) return a;
@@ -302,7 +308,14 @@ class FrameRecorder {
       for (const KeptDraw& d : pending_.draws) area = Union(area, d.bounds);
       Replay(pending_, area);
       dirty_ = Union(dirty_, area);
-      if (heldValid_) held_.Append(pending_);
+      // Frames drawn one over the other without a clear are compared no
+      // further once they grow long.
+      if (heldValid_ && held_.draws.size() + pending_.draws.size() <= kMaxHeldDraws) {
+        held_.Append(pending_);
+      } else {
+        heldValid_ = false;
+        held_.Drop();
+      }
     }
     DropPending();
   }

@@ -243,8 +243,8 @@ class IDirect3DDevice9 {
   // default; switching drops nothing (the kept calls are drawn first).
   void SetRecording(bool recording);
   // The height of the bands of rows a kept frame is drawn in, one band
-  // after the other (each pixel sees the same draws in the same order); 0
-  // draws the whole area at once.
+  // after the other (each pixel sees the same draws in the same order); 0,
+  // the default, draws the whole area at once.
   void SetBandRows(int rows);
 
  private:

@@ -297,7 +297,8 @@ void HeadlessBackend::Present(const std::uint32_t* pixels, int width, int height
   ++presentCount_;
 }
 
-void HeadlessBackend::PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) {
+void HeadlessBackend::PresentRect(const std::uint32_t* pixels, int width, int height, int pitch,
+                                  const Rect& changed) {
   if (changed.left < changed.right && changed.top < changed.bottom) {
     ++partPresentCount_;
     lastChanged_ = changed;

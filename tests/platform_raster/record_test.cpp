@@ -12,6 +12,8 @@
 
 namespace {
 
+using Textures = std::vector<IDirect3DTexture9*>;
+
 enum class Mode { Write, Over, Add };
 
 // One draw of a scene with the states in force for it.
@@ -28,8 +30,8 @@ struct Scene {
   std::vector<Item> items;
 };
 
-Item QuadItem(int texture, float x, float y, float w, float h, Color diffuse = 0xFFFFFFFFu, float u0 = 0,
-              float v0 = 0, float u1 = 1, float v1 = 1) {
+Item QuadItem(int texture, float x, float y, float w, float h, Color diffuse = 0xFFFFFFFFu, float u0 = 0, float v0 = 0,
+              float u1 = 1, float v1 = 1) {
   const Quad q = MakeQuad(x - 0.5f, y - 0.5f, x + w - 0.5f, y + h - 0.5f, diffuse, u0, v0, u1, v1);
   Item item;
   item.texture = texture;
@@ -87,8 +89,8 @@ class RecordTest : public DeviceTest {
       d->SetSamplerState(0, SamplerState::MinFilter, filter);
       d->SetSamplerState(0, SamplerState::AddressU, it.clampU ? TextureAddress::Clamp : TextureAddress::Wrap);
       d->SetTexture(0, it.texture >= 0 ? textures[static_cast<std::size_t>(it.texture)] : nullptr);
-      d->DrawPrimitiveUP(PrimitiveType::TriangleStrip, static_cast<std::uint32_t>(it.strip.size() - 2),
-                         it.strip.data(), sizeof(TestVertex));
+      d->DrawPrimitiveUP(PrimitiveType::TriangleStrip, static_cast<std::uint32_t>(it.strip.size() - 2), it.strip.data(),
+                         sizeof(TestVertex));
     }
     d->SetTexture(0, nullptr);
   }
@@ -103,8 +105,8 @@ class RecordTest : public DeviceTest {
     const Color* want = direct->BackBuffer();
     for (int i = 0; i < 800 * 600; ++i) {
       if (got[i] != want[i]) {
-        return ::testing::AssertionFailure() << "pixel (" << i % 800 << ", " << i / 800 << ") is " << std::hex
-                                             << got[i] << ", directly " << want[i];
+        return ::testing::AssertionFailure()
+               << "pixel (" << i % 800 << ", " << i / 800 << ") is " << std::hex << got[i] << ", directly " << want[i];
       }
     }
     return ::testing::AssertionSuccess();
@@ -157,6 +159,13 @@ TEST_F(RecordTest, AnUnchangedFrameIsNeitherDrawnNorShownAgain) {
   EXPECT_EQ(backend.UnchangedPresentCount(), 3u);
   EXPECT_TRUE(DrawsAsDirect(page));
   EXPECT_TRUE(std::equal(backend.LastFrame().begin(), backend.LastFrame().end(), direct->BackBuffer()));
+
+  // Reset empties the back buffer: the same frame is drawn whole again.
+  PresentParameters parameters = device->Parameters();
+  ASSERT_EQ(device->Reset(&parameters), S_OK);
+  Show(device, page);
+  EXPECT_EQ(device->Presented().whole, 2u);
+  EXPECT_TRUE(DrawsAsDirect(page));
 }
 
 // A frame differing from the last in one texture's texels, one vertex
@@ -165,22 +174,22 @@ TEST_F(RecordTest, AnUnchangedFrameIsNeitherDrawnNorShownAgain) {
 TEST_F(RecordTest, AFrameWithOneChangeIsDrawnAgain) {
   struct Case {
     const char* name;
-    std::function<void(const std::vector<IDirect3DTexture9*>&, Scene&)> change;
+    std::function<void(const Textures&, Scene&)> change;
   };
   const Case cases[] = {
       {"texels of the figure locked and changed",
-       [](const std::vector<IDirect3DTexture9*>& t, Scene&) {
+       [](const Textures& t, Scene&) {
          LockedRect locked;
          ASSERT_EQ(t[1]->LockRect(0, &locked, nullptr, 0), S_OK);
          static_cast<Color*>(locked.bits)[128 * 64 + 64] ^= 0x00FF00FFu;
          t[1]->UnlockRect(0);
        }},
-      {"one vertex colour of a letter", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.items[5].strip[1].diffuse = 0xFFFF8080u; }},
-      {"the background's filter", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.items[0].linear = false; }},
-      {"the window's addressing", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.items[2].clampU = true; }},
-      {"the figure's blending", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.items[1].mode = Mode::Add; }},
-      {"another texture", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.items[2].texture = 0; }},
-      {"the clear colour", [](const std::vector<IDirect3DTexture9*>&, Scene& s) { s.clear = 0xFF102030u; }},
+      {"one vertex colour of a letter", [](const Textures&, Scene& s) { s.items[5].strip[1].diffuse = 0xFFFF8080u; }},
+      {"the background's filter", [](const Textures&, Scene& s) { s.items[0].linear = false; }},
+      {"the window's addressing", [](const Textures&, Scene& s) { s.items[2].clampU = true; }},
+      {"the figure's blending", [](const Textures&, Scene& s) { s.items[1].mode = Mode::Add; }},
+      {"another texture", [](const Textures&, Scene& s) { s.items[2].texture = 0; }},
+      {"the clear colour", [](const Textures&, Scene& s) { s.clear = 0xFF102030u; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,18 +227,21 @@ TEST_F(RecordTest, APartialRedrawGivesTheFullDraw) {
        },
        {736, 546, 760, 570}},
       {"a letter fades further in",
-       [](Scene& s) { s.items[21].strip[2].diffuse = s.items[21].strip[3].diffuse = 0xA0FFFFFFu; }},
+       [](Scene& s) { s.items[21].strip[2].diffuse = s.items[21].strip[3].diffuse = 0xA0FFFFFFu; },
+       {218, 496, 258, 536}},
       {"a letter appears",
        [](Scene& s) {
          Item letter = s.items[22];
          for (TestVertex& v : letter.strip) v.x += 24;
          s.items.insert(s.items.begin() + 23, letter);
-       }},
-      {"the last letter goes", [](Scene& s) { s.items.erase(s.items.begin() + 22); }},
+       },
+       {266, 496, 306, 536}},
+      {"the last letter goes", [](Scene& s) { s.items.erase(s.items.begin() + 22); }, {242, 496, 282, 536}},
       {"the figure steps aside",
        [](Scene& s) {
          for (TestVertex& v : s.items[1].strip) v.x -= 2;
-       }},
+       },
+       {240, 90, 560, 600}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,12 +252,10 @@ TEST_F(RecordTest, APartialRedrawGivesTheFullDraw) {
     Show(device, scene);
     EXPECT_EQ(device->Presented().part, before.part + 1);
     const Rect& shown = backend.LastChangedRect();
-    if (c.within.right > 0) {
-      EXPECT_GE(shown.left, c.within.left);
-      EXPECT_GE(shown.top, c.within.top);
-      EXPECT_LE(shown.right, c.within.right);
-      EXPECT_LE(shown.bottom, c.within.bottom);
-    }
+    EXPECT_GE(shown.left, c.within.left);
+    EXPECT_GE(shown.top, c.within.top);
+    EXPECT_LE(shown.right, c.within.right);
+    EXPECT_LE(shown.bottom, c.within.bottom);
     EXPECT_TRUE(DrawsAsDirect(scene));
   }
 }
@@ -301,8 +311,10 @@ TEST_F(RecordTest, BandsDrawWhatTheDirectDrawDoes) {
   }
   Item fan;
   fan.texture = 2;
-  fan.strip = {{100.2f, 80.7f, 0, 1, 0xFFFF0000u, 0, 0},   {700.9f, 120.1f, 0, 1, 0x8000FF00u, 1, 0},
-               {60.5f, 540.3f, 0, 1, 0x400000FFu, 0, 1},   {650.4f, 580.8f, 0, 1, 0xFFFFFFFFu, 1, 1},
+  fan.strip = {{100.2f, 80.7f, 0, 1, 0xFFFF0000u, 0, 0},
+               {700.9f, 120.1f, 0, 1, 0x8000FF00u, 1, 0},
+               {60.5f, 540.3f, 0, 1, 0x400000FFu, 0, 1},
+               {650.4f, 580.8f, 0, 1, 0xFFFFFFFFu, 1, 1},
                {400.0f, 33.3f, 0, 1, 0xC0808080u, 0.5f, 0}};
   heavy.items.push_back(fan);
   heavy.items.push_back(QuadItem(-1, 0, 0, 800, 600, 0x4C2040A0u));
