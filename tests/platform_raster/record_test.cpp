@@ -347,7 +347,12 @@ TEST_F(RecordTest, ADrawShowsItsTextureAsItWasAtTheDraw) {
   };
   const Case cases[] = {
       {"locked", [&](IDirect3DTexture9* t) { fill(t, 0xFF0000FFu); }},
-      {"locked on another thread", [&](IDirect3DTexture9* t) { std::thread([&] { fill(t, 0xFF0000FFu); }).join(); }},
+      {"locked on another thread while this one draws",
+       [&](IDirect3DTexture9* t) {
+         std::thread other([&] { fill(t, 0xFF0000FFu); });
+         for (int i = 0; i < 200; ++i) Draw(MakeQuad(99.5f, 99.5f, 110.5f, 110.5f, 0xFF000000u | i), nullptr);
+         other.join();
+       }},
       {"written through MutableTexels", [](IDirect3DTexture9* t) { std::fill_n(t->MutableTexels(), 16, 0xFF0000FFu); }},
   };
   for (const Case& c : cases) {
