@@ -246,7 +246,6 @@ class FrameRecorder {
   bool recording = true;
   int bandRows = kDefaultBandRows;
   PresentedFrames presented;
-  const Backend* shownOn = nullptr;  // the backend that shows dirty's outside
 
   void Clear(Color colour) {
     DropPending();
@@ -298,7 +297,6 @@ class FrameRecorder {
     if (pending_.Empty()) return;
     if (pending_.cleared) {
       const Box area = compare && heldValid_ ? ChangedArea(pending_, held_) : kScreen;
-
       if (!IsEmpty(area)) Replay(pending_, area);
       dirty_ = Union(dirty_, area);
       std::swap(held_, pending_);
@@ -321,12 +319,13 @@ class FrameRecorder {
   }
 
   // The part of the back buffer to show at this Present: nothing, a
-  // rectangle or (kScreen) all of it.
+  // rectangle or (kScreen) all of it. All of it as well when the backend
+  // last showed another device's frame, or this one's on another backend.
   Box TakeDirty(const Backend* backend) {
     static std::atomic<const FrameRecorder*> lastShown{nullptr};
     const bool shownLast = lastShown.exchange(this) == this;
-    if (backend != shownOn || !shownLast) dirty_ = kScreen;
-    shownOn = backend;
+    if (backend != shownOn_ || !shownLast) dirty_ = kScreen;
+    shownOn_ = backend;
     const Box shown = dirty_;
     dirty_ = kNothing;
     return shown;
@@ -367,6 +366,7 @@ class FrameRecorder {
   Record held_;             // what the back buffer holds, when heldValid_
   bool heldValid_ = false;  // the back buffer is held_ drawn from its clear
   Box dirty_ = kScreen;     // where the back buffer differs from what was shown
+  const Backend* shownOn_ = nullptr;  // the backend this device showed its last frame on
 };
 
 // Every device's recorder, for the textures that change.

@@ -9,7 +9,9 @@
 // triangles sharing an edge never both draw a pixel on it and never both miss
 // it. Triangles counter-clockwise on screen (y down) and degenerate ones are
 // culled; every second triangle of a strip has its winding flipped first.
-// Coverage is clipped to the 800x600 target. A triangle with a vertex that is
+// Coverage is clipped to the 800x600 target, or to a clip rectangle inside
+// it: a clip only bounds the rows and spans, so every pixel inside it gets
+// exactly what it gets without one. A triangle with a vertex that is
 // not finite or lies beyond 2^21 pixels from the origin is dropped.
 //
 // Attributes. Per triangle, u*W and v*H (in 1/65536 texel) and the four diffuse
