@@ -82,8 +82,9 @@ class Backend {
   // Shows an 800x600 frame of 0xFFRRGGBB pixels (pitch in pixels).
   virtual void Present(const std::uint32_t* pixels, int width, int height, int pitch) = 0;
   // Shows the frame again where only `changed` (client pixels, right and
-  // bottom exclusive) differs from the frame shown last. A backend that
-  // cannot show part of a frame shows all of it.
+  // bottom exclusive) differs from the frame shown last; an empty `changed`
+  // means the frame is the one shown last. A backend that cannot show part
+  // of a frame shows all of it.
   virtual void PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) {
     (void)changed;
     Present(pixels, width, height, pitch);

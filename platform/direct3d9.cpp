@@ -4,6 +4,7 @@
 #include "platform/direct3d9.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +29,24 @@ HRESULT Refuse(const char* what) {
 }
 
 constexpr std::size_t kPixels = static_cast<std::size_t>(IDirect3DDevice9::kWidth) * IDirect3DDevice9::kHeight;
+constexpr std::size_t kVertexBytes = 28;
+// Drawing a frame in bands of rows that stay in the cache measured no faster
+// than drawing it whole on the machines at hand (the back buffer stays in
+// the last-level cache either way), so frames are drawn whole by default.
+constexpr int kDefaultBandRows = 0;
+constexpr std::size_t kMaxHeldDraws = 16384;
+
+// Texture versions: never repeated, so a texture made where a released one
+// lived still differs from it.
+std::atomic<std::uint64_t> nextVersion{1};
+std::uint64_t NewVersion() { return nextVersion.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
 // --- textures and surfaces ---------------------------------------------------
 
 IDirect3DTexture9::IDirect3DTexture9(std::uint32_t width, std::uint32_t height)
-    : width_(width), height_(height), texels_(static_cast<std::size_t>(width) * height, 0u) {}
+    : width_(width), height_(height), texels_(static_cast<std::size_t>(width) * height, 0u), version_(NewVersion()) {}
 
 std::uint32_t IDirect3DTexture9::AddRef() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
@@ -54,12 +66,22 @@ HRESULT IDirect3DTexture9::LockRect(std::uint32_t level, LockedRect* locked, con
     }
     offset = static_cast<std::size_t>(rect->top) * width_ + static_cast<std::size_t>(rect->left);
   }
+  WillChange();
   locked->pitch = static_cast<std::int32_t>(width_ * 4);
   locked->bits = texels_.data() + offset;
   return S_OK;
 }
 
-HRESULT IDirect3DTexture9::UnlockRect(std::uint32_t level) { return level == 0 ? S_OK : E_INVALIDARG; }
+HRESULT IDirect3DTexture9::UnlockRect(std::uint32_t level) {
+  if (level != 0) return E_INVALIDARG;
+  version_.store(NewVersion(), std::memory_order_release);
+  return S_OK;
+}
+
+Color* IDirect3DTexture9::MutableTexels() {
+  WillChange();
+  return texels_.data();
+}
 
 IDirect3DSurface9::IDirect3DSurface9(std::uint32_t width, std::uint32_t height, std::vector<Color> pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {
@@ -74,11 +96,301 @@ std::uint32_t IDirect3DSurface9::Release() {
   return left;
 }
 
+// --- the frame record ------------------------------------------------------------
+
+namespace {
+
+using Box = raster::Clip;
+
+constexpr Box kScreen{};
+constexpr Box kNothing{0, 0, 0, 0};
+
+bool IsEmpty(const Box& b) { return b.left >= b.right || b.top >= b.bottom; }
+bool IsScreen(const Box& b) {
+  return b.left <= 0 && b.top <= 0 && b.right >= raster::kTargetWidth && b.bottom >= raster::kTargetHeight;
+}
+Box Union(const Box& a, const Box& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return Box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+             std::max(a.bottom, b.bottom)};
+}
+Box Intersection(const Box& a, const Box& b) {
+  return Box{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+             std::min(a.bottom, b.bottom)};
+}
+
+// The pixels a strip can touch: its vertices' box rounded outward, a pixel
+// more on every side, within the screen. A vertex the rasteriser would not
+// draw makes it the whole screen.
+Box StripBounds(const unsigned char* vertices, std::size_t count) {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    float x, y;
+    std::memcpy(&x, vertices + k * kVertexBytes, 4);
+    std::memcpy(&y, vertices + k * kVertexBytes + 4, 4);
+    if (!(std::fabs(x) <= 2097152.0f && std::fabs(y) <= 2097152.0f)) return kScreen;
+    if (k == 0) {
+      x0 = x1 = x;
+      y0 = y1 = y;
+    } else {
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+  const Box box{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1,
+                static_cast<int>(std::ceil(x1)) + 2, static_cast<int>(std::ceil(y1)) + 2};
+  const Box clipped = Intersection(box, kScreen);
+  return IsEmpty(clipped) ? kNothing : clipped;
+}
+
+struct KeptDraw {
+  raster::Pipeline pipeline;
+  const IDirect3DTexture9* texture = nullptr;  // identity only, once drawn
+  std::uint64_t version = 0;
+  std::uint32_t triangles = 0;
+  std::size_t offset = 0;  // into the record's vertex bytes
+  Box bounds;
+};
+
+// A frame's calls: an optional clear, then draws in order.
+struct Record {
+  bool cleared = false;
+  Color clearColour = 0;
+  std::vector<KeptDraw> draws;
+  std::vector<unsigned char> vertices;
+
+  bool Empty() const { return !cleared && draws.empty(); }
+  void Drop() {
+    cleared = false;
+    draws.clear();
+    vertices.clear();
+  }
+  const unsigned char* VerticesOf(const KeptDraw& d) const { return vertices.data() + d.offset; }
+  std::size_t BytesOf(const KeptDraw& d) const { return (d.triangles + 2) * kVertexBytes; }
+  void Append(const Record& other) {
+    for (const KeptDraw& d : other.draws) {
+      KeptDraw copy = d;
+      copy.offset = vertices.size();
+      vertices.insert(vertices.end(), other.VerticesOf(d), other.VerticesOf(d) + other.BytesOf(d));
+      draws.push_back(copy);
+    }
+  }
+};
+
+bool SameDraw(const Record& ra, const KeptDraw& a, const Record& rb, const KeptDraw& b) {
+  return a.texture == b.texture && a.version == b.version && a.triangles == b.triangles &&
+         a.pipeline.blend == b.pipeline.blend && a.pipeline.linear == b.pipeline.linear &&
+         a.pipeline.clampU == b.pipeline.clampU && a.pipeline.alphaSelect == b.pipeline.alphaSelect &&
+         std::memcmp(ra.VerticesOf(a), rb.VerticesOf(b), ra.BytesOf(a)) == 0;
+}
+
+// Where the back buffer drawn from `now` differs from the one drawn from
+// `before` (both cleared): nowhere when the frames are equal. Draws equal
+// in both and at the same place in the order touch every pixel outside the
+// draws that differ in the same way, so only the boxes of those draws, in
+// either frame, need drawing again. With the same number of draws they are
+// compared one by one; otherwise the draws between the longest equal
+// beginning and end differ.
+Box ChangedArea(const Record& now, const Record& before) {
+  if (now.clearColour != before.clearColour) return kScreen;
+  const std::size_t n = now.draws.size(), m = before.draws.size();
+  Box area = kNothing;
+  if (n == m) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!SameDraw(now, now.draws[i], before, before.draws[i])) {
+        area = Union(area, Union(now.draws[i].bounds, before.draws[i].bounds));
+      }
+    }
+    return area;
+  }
+  const std::size_t shorter = std::min(n, m);
+  std::size_t head = 0;
+  while (head < shorter && SameDraw(now, now.draws[head], before, before.draws[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < shorter - head &&
+         SameDraw(now, now.draws[n - 1 - tail], before, before.draws[m - 1 - tail])) {
+    ++tail;
+  }
+  for (std::size_t i = head; i < n - tail; ++i) area = Union(area, now.draws[i].bounds);
+  for (std::size_t i = head; i < m - tail; ++i) area = Union(area, before.draws[i].bounds);
+  return area;
+}
+
+}  // namespace
+
+// Kept draws and the textures they read: a texture counts the draws that
+// devices keep of it, so that changing it first draws them.
+struct TextureUse {
+  static void Keep(IDirect3DTexture9* t) {
+    t->AddRef();
+    t->kept_.fetch_add(1, std::memory_order_acq_rel);
+  }
+  static void Drop(IDirect3DTexture9* t) {
+    t->kept_.fetch_sub(1, std::memory_order_acq_rel);
+    t->Release();
+  }
+  static bool Kept(const IDirect3DTexture9* t) { return t->kept_.load(std::memory_order_acquire) != 0; }
+};
+
+namespace {
+
+// One device's record and back buffer. Every member is guarded by `mutex`:
+// the main thread draws while a texture may be changed on another thread.
+class FrameRecorder {
+ public:
+  std::mutex mutex;
+  std::vector<Color> backBuffer = std::vector<Color>(kPixels, 0xFF000000u);
+  bool recording = true;
+  int bandRows = kDefaultBandRows;
+  PresentedFrames presented;
+
+  void Clear(Color colour) {
+    DropPending();
+    colour |= 0xFF000000u;
+    if (!recording) {
+      raster::ClearTarget(backBuffer.data(), colour);
+      heldValid_ = false;
+      dirty_ = kScreen;
+      return;
+    }
+    pending_.cleared = true;
+    pending_.clearColour = colour;
+  }
+
+  void Draw(const raster::Pipeline& pipeline, IDirect3DTexture9* texture, const void* vertices,
+            std::uint32_t triangles) {
+    const auto* bytes = static_cast<const unsigned char*>(vertices);
+    const Box bounds = StripBounds(bytes, triangles + 2);
+    if (!recording) {
+      raster::DrawStrip(backBuffer.data(), pipeline, vertices, static_cast<int>(triangles),
+                        static_cast<int>(kVertexBytes));
+      heldValid_ = false;
+      dirty_ = Union(dirty_, bounds);
+      return;
+    }
+    KeptDraw d;
+    d.pipeline = pipeline;
+    d.texture = texture;
+    d.version = texture != nullptr ? texture->Version() : 0;
+    d.triangles = triangles;
+    d.offset = pending_.vertices.size();
+    d.bounds = bounds;
+    pending_.vertices.insert(pending_.vertices.end(), bytes, bytes + (triangles + 2) * kVertexBytes);
+    pending_.draws.push_back(d);
+    if (texture != nullptr) {
+      TextureUse::Keep(texture);
+      pendingTextures_.push_back(texture);
+    }
+  }
+
+  bool Reads(const IDirect3DTexture9* texture) const {
+    return std::find(pendingTextures_.begin(), pendingTextures_.end(), texture) != pendingTextures_.end();
+  }
+
+  // Draws the kept calls into the back buffer. With `compare`, a cleared
+  // frame is drawn only where it differs from the frame the back buffer
+  // holds; without, it is drawn whole.
+  void Resolve(bool compare) {
+    if (pending_.Empty()) return;
+    if (pending_.cleared) {
+      const Box area = compare && heldValid_ ? ChangedArea(pending_, held_) : kScreen;
+      if (!IsEmpty(area)) Replay(pending_, area);
+      dirty_ = Union(dirty_, area);
+      std::swap(held_, pending_);
+      heldValid_ = true;
+    } else {
+      Box area = kNothing;
+      for (const KeptDraw& d : pending_.draws) area = Union(area, d.bounds);
+      Replay(pending_, area);
+      dirty_ = Union(dirty_, area);
+      // Frames drawn one over the other without a clear are compared no
+      // further once they grow long.
+      if (heldValid_ && held_.draws.size() + pending_.draws.size() <= kMaxHeldDraws) {
+        held_.Append(pending_);
+      } else {
+        heldValid_ = false;
+        held_.Drop();
+      }
+    }
+    DropPending();
+  }
+
+  // The part of the back buffer to show at this Present: nothing, a
+  // rectangle or (kScreen) all of it. All of it as well when the backend
+  // last showed another device's frame, or this one's on another backend.
+  Box TakeDirty(const Backend* backend) {
+    static std::atomic<const FrameRecorder*> lastShown{nullptr};
+    const bool shownLast = lastShown.exchange(this) == this;
+    if (backend != shownOn_ || !shownLast) dirty_ = kScreen;
+    shownOn_ = backend;
+    const Box shown = dirty_;
+    dirty_ = kNothing;
+    return shown;
+  }
+
+  void Reset() {
+    DropPending();
+    raster::ClearTarget(backBuffer.data(), 0);
+    heldValid_ = false;
+    dirty_ = kScreen;
+  }
+
+  void DropPending() {
+    for (IDirect3DTexture9* t : pendingTextures_) TextureUse::Drop(t);
+    pendingTextures_.clear();
+    pending_.Drop();
+  }
+
+ private:
+  // The record's draws over the area, band by band of rows, each band
+  // cleared first when the record is.
+  void Replay(const Record& record, const Box& area) {
+    const int rows = bandRows > 0 ? bandRows : raster::kTargetHeight;
+    for (int top = area.top; top < area.bottom; top += rows) {
+      const Box band{area.left, top, area.right, std::min(area.bottom, top + rows)};
+      if (record.cleared) raster::ClearTarget(backBuffer.data(), record.clearColour, band);
+      for (const KeptDraw& d : record.draws) {
+        const Box clip = Intersection(band, d.bounds);
+        if (IsEmpty(clip)) continue;
+        raster::DrawStrip(backBuffer.data(), d.pipeline, record.VerticesOf(d), static_cast<int>(d.triangles),
+                          static_cast<int>(kVertexBytes), clip);
+      }
+    }
+  }
+
+  Record pending_;
+  std::vector<IDirect3DTexture9*> pendingTextures_;  // one reference per textured kept draw
+  Record held_;             // what the back buffer holds, when heldValid_
+  bool heldValid_ = false;  // the back buffer is held_ drawn from its clear
+  Box dirty_ = kScreen;     // where the back buffer differs from what was shown
+  const Backend* shownOn_ = nullptr;  // the backend this device showed its last frame on
+};
+
+// Every device's recorder, for the textures that change.
+std::mutex recordersMutex;
+std::vector<FrameRecorder*> recorders;
+
+}  // namespace
+
+void IDirect3DTexture9::WillChange() {
+  if (TextureUse::Kept(this)) {
+    std::lock_guard registry(recordersMutex);
+    for (FrameRecorder* r : recorders) {
+      std::lock_guard lock(r->mutex);
+      if (r->Reads(this)) r->Resolve(true);
+    }
+  }
+  version_.store(NewVersion(), std::memory_order_release);
+}
+
 // --- the device ----------------------------------------------------------------
 
 struct IDirect3DDevice9::Impl {
   PresentParameters parameters;
-  std::vector<Color> backBuffer = std::vector<Color>(kPixels, 0xFF000000u);
+  FrameRecorder recorder;
   std::atomic<std::uint32_t> refs{1};
 
   // Sticky state (Direct3D 9 defaults in SetDefaults).
@@ -119,9 +431,16 @@ struct IDirect3DDevice9::Impl {
 
 IDirect3DDevice9::IDirect3DDevice9(const PresentParameters& parameters) : impl_(new Impl) {
   impl_->parameters = parameters;
+  std::lock_guard registry(recordersMutex);
+  recorders.push_back(&impl_->recorder);
 }
 
 IDirect3DDevice9::~IDirect3DDevice9() {
+  {
+    std::lock_guard registry(recordersMutex);
+    recorders.erase(std::remove(recorders.begin(), recorders.end(), &impl_->recorder), recorders.end());
+  }
+  impl_->recorder.DropPending();
   impl_->BindTexture(nullptr);
   delete impl_;
 }
@@ -142,7 +461,10 @@ HRESULT IDirect3DDevice9::Reset(PresentParameters* parameters) {
   impl_->SetDefaults();
   impl_->lost = false;
   impl_->inScene = false;
-  raster::ClearTarget(impl_->backBuffer.data(), 0);
+  {
+    std::lock_guard lock(impl_->recorder.mutex);
+    impl_->recorder.Reset();
+  }
   ++impl_->resetCount;
   return S_OK;
 }
@@ -151,7 +473,8 @@ HRESULT IDirect3DDevice9::Clear(std::uint32_t count, const Rect* rects, std::uin
                                 std::uint32_t) {
   if (count != 0 || rects != nullptr) return Refuse("Clear with rectangles");
   if (flags != kClearTarget) return Refuse("Clear of anything but the render target");
-  raster::ClearTarget(impl_->backBuffer.data(), color);
+  std::lock_guard lock(impl_->recorder.mutex);
+  impl_->recorder.Clear(color);
   return S_OK;
 }
 
@@ -167,7 +490,31 @@ HRESULT IDirect3DDevice9::EndScene() {
 
 HRESULT IDirect3DDevice9::Present(const Rect*, const Rect*, void*, const void*) {
   if (impl_->lost) return D3DERR_DEVICELOST;
-  GetBackend().Present(impl_->backBuffer.data(), kWidth, kHeight, kWidth);
+  FrameRecorder& r = impl_->recorder;
+  Backend& backend = GetBackend();
+  Box shown;
+  {
+    std::lock_guard lock(r.mutex);
+    r.Resolve(r.recording);
+    shown = r.TakeDirty(&backend);
+    if (!r.recording) shown = kScreen;
+    if (IsEmpty(shown)) {
+      ++r.presented.unchanged;
+    } else if (IsScreen(shown)) {
+      ++r.presented.whole;
+    } else {
+      ++r.presented.part;
+    }
+  }
+  // Only the main thread draws, and nothing is kept now: the back buffer
+  // stays as it is while the backend reads it.
+  const Color* pixels = r.backBuffer.data();
+  if (IsScreen(shown)) {
+    backend.Present(pixels, kWidth, kHeight, kWidth);
+  } else {
+    backend.PresentRect(pixels, kWidth, kHeight, kWidth,
+                        IsEmpty(shown) ? Rect{} : Rect{shown.left, shown.top, shown.right, shown.bottom});
+  }
   ++impl_->presentCount;
   return S_OK;
 }
@@ -305,7 +652,8 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(PrimitiveType type, std::uint32_t coun
     pipeline.width = static_cast<int>(texture->Width());
     pipeline.height = static_cast<int>(texture->Height());
   }
-  raster::DrawStrip(impl_->backBuffer.data(), pipeline, vertices, static_cast<int>(count), static_cast<int>(stride));
+  std::lock_guard lock(impl_->recorder.mutex);
+  impl_->recorder.Draw(pipeline, impl_->texture, vertices, count);
   return S_OK;
 }
 
@@ -313,7 +661,12 @@ HRESULT IDirect3DDevice9::GetBackBuffer(std::uint32_t swapChain, std::uint32_t i
                                         IDirect3DSurface9** surface) {
   if (swapChain != 0 || index != 0 || surface == nullptr) return E_INVALIDARG;
   if (impl_->grabsUntilFailure != 0 && --impl_->grabsUntilFailure == 0) return E_FAIL;
-  std::vector<Color> pixels(impl_->backBuffer);
+  std::vector<Color> pixels;
+  {
+    std::lock_guard lock(impl_->recorder.mutex);
+    impl_->recorder.Resolve(false);
+    pixels = impl_->recorder.backBuffer;
+  }
   for (Color& p : pixels) p |= 0xFF000000u;
   *surface = new IDirect3DSurface9(kWidth, kHeight, std::move(pixels));
   return S_OK;
@@ -332,12 +685,32 @@ HRESULT IDirect3DDevice9::CreateTexture(std::uint32_t width, std::uint32_t heigh
   return S_OK;
 }
 
-const Color* IDirect3DDevice9::BackBuffer() const { return impl_->backBuffer.data(); }
+const Color* IDirect3DDevice9::BackBuffer() const {
+  std::lock_guard lock(impl_->recorder.mutex);
+  impl_->recorder.Resolve(false);
+  return impl_->recorder.backBuffer.data();
+}
 void IDirect3DDevice9::SimulateLost() { impl_->lost = true; }
 void IDirect3DDevice9::FailBackBufferGrab(std::uint32_t nth) { impl_->grabsUntilFailure = nth; }
 const PresentParameters& IDirect3DDevice9::Parameters() const { return impl_->parameters; }
 std::uint32_t IDirect3DDevice9::PresentCount() const { return impl_->presentCount; }
 std::uint32_t IDirect3DDevice9::ResetCount() const { return impl_->resetCount; }
+
+PresentedFrames IDirect3DDevice9::Presented() const {
+  std::lock_guard lock(impl_->recorder.mutex);
+  return impl_->recorder.presented;
+}
+
+void IDirect3DDevice9::SetRecording(bool recording) {
+  std::lock_guard lock(impl_->recorder.mutex);
+  impl_->recorder.Resolve(false);
+  impl_->recorder.recording = recording;
+}
+
+void IDirect3DDevice9::SetBandRows(int rows) {
+  std::lock_guard lock(impl_->recorder.mutex);
+  impl_->recorder.bandRows = std::max(rows, 0);
+}
 
 // --- the Direct3D object ---------------------------------------------------------
 

@@ -16,6 +16,16 @@
 //
 // Textures are reference counted (Release), A8R8G8B8, one level, and may be
 // created and filled on any thread while the main thread draws.
+//
+// Drawing is deferred: between one Clear and the next Present the device
+// keeps the frame's calls (each draw's vertices, states, texture and the
+// texture's version) and draws them at the Present, or earlier when the
+// back buffer is read (BackBuffer, GetBackBuffer) or a texture that a kept
+// draw reads is locked. At a Present a frame equal to the one the back
+// buffer holds is neither drawn nor shown again; a frame that differs only
+// in some draws is drawn again inside the rectangle those draws cover in
+// either frame and shown as that rectangle (Backend::PresentRect). Either
+// way the back buffer ends as a full draw of the frame leaves it.
 #pragma once
 
 #include <atomic>
@@ -86,6 +96,8 @@ struct LockedRect {
   void* bits = nullptr;    // A8R8G8B8 texels, row 0 first
 };
 
+struct TextureUse;
+
 // A texture: one level of A8R8G8B8 texels. Created through the device or the
 // D3DX stand-ins with a reference count of 1.
 class IDirect3DTexture9 {
@@ -97,22 +109,42 @@ class IDirect3DTexture9 {
   std::uint32_t Release();
 
   // Level 0 only; rect null locks the whole surface. Texels written between
-  // LockRect and UnlockRect are seen by the next draw.
+  // LockRect and UnlockRect are seen by the next draw; draws made before the
+  // lock show the texels as they were.
   HRESULT LockRect(std::uint32_t level, LockedRect* locked, const Rect* rect, std::uint32_t flags);
   HRESULT UnlockRect(std::uint32_t level);
 
   std::uint32_t Width() const { return width_; }
   std::uint32_t Height() const { return height_; }
   const Color* Texels() const { return texels_.data(); }
-  Color* MutableTexels() { return texels_.data(); }
+  // Writable texels, as a lock of the whole texture that is never unlocked:
+  // writes must come before the next draw with it.
+  Color* MutableTexels();
+  // Renewed at creation, LockRect, UnlockRect and MutableTexels with a
+  // number that no texture had before: equal versions mean the same texture
+  // with the same texels.
+  std::uint64_t Version() const { return version_.load(std::memory_order_acquire); }
 
  private:
+  friend struct TextureUse;
   ~IDirect3DTexture9() = default;
+  // Draws the kept draws that read this texture, then renews the version.
+  void WillChange();
 
   std::uint32_t width_;
   std::uint32_t height_;
   std::vector<Color> texels_;
   std::atomic<std::uint32_t> refs_{1};
+  std::atomic<std::uint64_t> version_;
+  std::atomic<std::uint32_t> kept_{0};  // draws kept by devices that read it
+};
+
+// How a device's Presents went: frames drawn and shown whole, frames drawn
+// and shown in part, frames equal to the one before (nothing drawn or shown).
+struct PresentedFrames {
+  std::uint32_t whole = 0;
+  std::uint32_t part = 0;
+  std::uint32_t unchanged = 0;
 };
 
 // A surface: a reference to the back buffer, or a stand-alone picture.
@@ -205,6 +237,15 @@ class IDirect3DDevice9 {
   const PresentParameters& Parameters() const;
   std::uint32_t PresentCount() const;
   std::uint32_t ResetCount() const;
+  PresentedFrames Presented() const;
+  // false: every Clear and draw goes to the back buffer at once and every
+  // Present shows the whole frame, as a device without the record. On by
+  // default; switching drops nothing (the kept calls are drawn first).
+  void SetRecording(bool recording);
+  // The height of the bands of rows a kept frame is drawn in, one band
+  // after the other (each pixel sees the same draws in the same order); 0,
+  // the default, draws the whole area at once.
+  void SetBandRows(int rows);
 
  private:
   ~IDirect3DDevice9();

@@ -9,7 +9,9 @@
 // triangles sharing an edge never both draw a pixel on it and never both miss
 // it. Triangles counter-clockwise on screen (y down) and degenerate ones are
 // culled; every second triangle of a strip has its winding flipped first.
-// Coverage is clipped to the 800x600 target. A triangle with a vertex that is
+// Coverage is clipped to the 800x600 target, or to a clip rectangle inside
+// it: a clip only bounds the rows and spans, so every pixel inside it gets
+// exactly what it gets without one. A triangle with a vertex that is
 // not finite or lies beyond 2^21 pixels from the origin is dropped.
 //
 // Attributes. Per triangle, u*W and v*H (in 1/65536 texel) and the four diffuse
@@ -228,7 +230,7 @@ i64 RoundCoefficient(double v) {
   return static_cast<i64>(std::floor(v + 0.5));
 }
 
-bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st) {
+bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, const Clip& clip, Setup* st) {
   const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
   const i64 dx2 = X[2] - X[0], dy2 = Y[2] - Y[0];
   const i64 area = dx1 * dy2 - dx2 * dy1;
@@ -236,10 +238,10 @@ bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* te
 
   const i64 minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const i64 minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  st->x0 = static_cast<int>(std::max<i64>(0, CeilDiv(minX, kSub)));
-  st->x1 = static_cast<int>(std::min<i64>(kTargetWidth - 1, FloorDiv(maxX, kSub)));
-  st->y0 = static_cast<int>(std::max<i64>(0, CeilDiv(minY, kSub)));
-  st->y1 = static_cast<int>(std::min<i64>(kTargetHeight - 1, FloorDiv(maxY, kSub)));
+  st->x0 = static_cast<int>(std::max<i64>(clip.left, CeilDiv(minX, kSub)));
+  st->x1 = static_cast<int>(std::min<i64>(clip.right - 1, FloorDiv(maxX, kSub)));
+  st->y0 = static_cast<int>(std::max<i64>(clip.top, CeilDiv(minY, kSub)));
+  st->y1 = static_cast<int>(std::min<i64>(clip.bottom - 1, FloorDiv(maxY, kSub)));
   if (st->x0 > st->x1 || st->y0 > st->y1) return false;
 
   for (int k = 0; k < 3; ++k) {
@@ -989,13 +991,13 @@ Vertex ReadVertex(const unsigned char* base, int index, int stride) {
   return v;
 }
 
-void DrawTriangle(const Context& cx, const Pipeline& p, const Vertex* v[3]) {
+void DrawTriangle(const Context& cx, const Pipeline& p, const Vertex* v[3], const Clip& clip) {
   i64 X[3], Y[3];
   for (int k = 0; k < 3; ++k) {
     if (!Snap(v[k]->x, &X[k]) || !Snap(v[k]->y, &Y[k])) return;
   }
   Setup st;
-  if (!SetUp(v, X, Y, cx.texture, &st)) return;
+  if (!SetUp(v, X, Y, cx.texture, clip, &st)) return;
   const SpanFn fn = Choose(cx, st, p);
   for (int py = st.y0; py <= st.y1; ++py) {
     int xa, xb;
@@ -1008,7 +1010,7 @@ void DrawTriangle(const Context& cx, const Pipeline& p, const Vertex* v[3]) {
 // exactly the pixels with centres in [left, right) x [top, bottom), each once,
 // with the same attributes, so the rectangle is drawn row by row. False when
 // the quad does not qualify; the caller then draws the triangles.
-bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4]) {
+bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4], const Clip& clip) {
   i64 X[4], Y[4];
   for (int k = 0; k < 4; ++k) {
     if (!Snap(q[k].x, &X[k]) || !Snap(q[k].y, &Y[k])) return false;
@@ -1019,15 +1021,17 @@ bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4]) {
   const i64 X0[3] = {X[0], X[1], X[2]}, Y0[3] = {Y[0], Y[1], Y[2]};
   const i64 X1[3] = {X[2], X[1], X[3]}, Y1[3] = {Y[2], Y[1], Y[3]};
   Setup a, b;
-  if (!SetUp(t0, X0, Y0, cx.texture, &a) || !SetUp(t1, X1, Y1, cx.texture, &b)) return false;
+  // The planes do not depend on the clip; bounds outside it only mean that
+  // nothing is drawn.
+  if (!SetUp(t0, X0, Y0, cx.texture, Clip{}, &a) || !SetUp(t1, X1, Y1, cx.texture, Clip{}, &b)) return false;
   if (!(a.s == b.s) || !(a.t == b.t)) return false;
   for (int k = 0; k < 4; ++k) {
     if (!(a.colour[k] == b.colour[k])) return false;
   }
-  const int xa = static_cast<int>(std::max<i64>(0, CeilDiv(X[0], kSub)));
-  const int xb = static_cast<int>(std::min<i64>(kTargetWidth - 1, CeilDiv(X[1], kSub) - 1));
-  const int ya = static_cast<int>(std::max<i64>(0, CeilDiv(Y[0], kSub)));
-  const int yb = static_cast<int>(std::min<i64>(kTargetHeight - 1, CeilDiv(Y[2], kSub) - 1));
+  const int xa = static_cast<int>(std::max<i64>(clip.left, CeilDiv(X[0], kSub)));
+  const int xb = static_cast<int>(std::min<i64>(clip.right - 1, CeilDiv(X[1], kSub) - 1));
+  const int ya = static_cast<int>(std::max<i64>(clip.top, CeilDiv(Y[0], kSub)));
+  const int yb = static_cast<int>(std::min<i64>(clip.bottom - 1, CeilDiv(Y[2], kSub) - 1));
   if (xa > xb) return true;
   const SpanFn fn = Choose(cx, a, p);
   for (int py = ya; py <= yb; ++py) fn(cx, a, py, xa, xb);
@@ -1038,8 +1042,10 @@ bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vertices, int triangles, int stride) {
+void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vertices, int triangles, int stride,
+               const Clip& clip) {
   if (triangles <= 0 || vertices == nullptr) return;
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
   Texture texture;
   const bool textured = pipeline.texels != nullptr && pipeline.width > 0 && pipeline.height > 0;
   if (textured) {
@@ -1056,19 +1062,22 @@ void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vert
   if (fastPaths && triangles == 2) {
     const Vertex q[4] = {ReadVertex(base, 0, stride), ReadVertex(base, 1, stride), ReadVertex(base, 2, stride),
                          ReadVertex(base, 3, stride)};
-    if (DrawRectangle(cx, pipeline, q)) return;
+    if (DrawRectangle(cx, pipeline, q, clip)) return;
   }
   for (int i = 0; i < triangles; ++i) {
     Vertex a = ReadVertex(base, i, stride), b = ReadVertex(base, i + 1, stride);
     const Vertex c = ReadVertex(base, i + 2, stride);
     if ((i & 1) != 0) std::swap(a, b);
     const Vertex* tri[3] = {&a, &b, &c};
-    DrawTriangle(cx, pipeline, tri);
+    DrawTriangle(cx, pipeline, tri, clip);
   }
 }
 
-void ClearTarget(std::uint32_t* target, std::uint32_t color) {
-  std::fill(target, target + kTargetWidth * kTargetHeight, 0xFF000000u | color);
+void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip) {
+  if (clip.left >= clip.right) return;
+  for (int y = clip.top; y < clip.bottom; ++y) {
+    std::fill(target + y * kTargetWidth + clip.left, target + y * kTargetWidth + clip.right, 0xFF000000u | color);
+  }
 }
 
 void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }

@@ -30,13 +30,25 @@ struct Pipeline {
   int height = 0;
 };
 
+// Pixels [left, right) x [top, bottom) of the target.
+struct Clip {
+  int left = 0;
+  int top = 0;
+  int right = kTargetWidth;
+  int bottom = kTargetHeight;
+};
+
 // Draws a triangle strip of `triangles` triangles from vertices laid out as
 // {float x, y, z, rhw; uint32 diffuse; float u, v} at `stride` bytes apart.
-// `target` is 800x600 0xFFRRGGBB pixels, row 0 first.
-void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vertices, int triangles, int stride);
+// `target` is 800x600 0xFFRRGGBB pixels, row 0 first. Only pixels inside
+// `clip` (itself inside the target) are touched, and each of them gets what
+// the draw without a clip gives it.
+void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vertices, int triangles, int stride,
+               const Clip& clip = Clip{});
 
-// Fills the whole target with the colour (alpha forced to 0xFF).
-void ClearTarget(std::uint32_t* target, std::uint32_t color);
+// Fills the clip (the whole target by default) with the colour (alpha forced
+// to 0xFF).
+void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip = Clip{});
 
 // The axis-aligned and specialised span paths are on by default; turning them
 // off leaves only the general per-triangle, per-pixel path, which defines the

@@ -297,6 +297,17 @@ void HeadlessBackend::Present(const std::uint32_t* pixels, int width, int height
   ++presentCount_;
 }
 
+void HeadlessBackend::PresentRect(const std::uint32_t* pixels, int width, int height, int pitch,
+                                  const Rect& changed) {
+  if (changed.left < changed.right && changed.top < changed.bottom) {
+    ++partPresentCount_;
+    lastChanged_ = changed;
+  } else {
+    ++unchangedPresentCount_;
+  }
+  Present(pixels, width, height, pitch);
+}
+
 void HeadlessBackend::ReadKeyboard(std::uint8_t keys[256]) {
   std::lock_guard lock(mutex_);
   std::memcpy(keys, keys_, sizeof keys_);

@@ -114,7 +114,14 @@ class HeadlessBackend : public Backend {
   bool SystemCursorVisible() const { return cursorVisible_; }
 
   // Frames presented so far, and the last one (0xFFRRGGBB, tightly packed).
+  // A frame shown as a changed rectangle (PresentRect) counts as presented
+  // and is kept whole as well; of those, PartPresentCount counts the ones
+  // with a rectangle, UnchangedPresentCount the ones with none, and
+  // LastChangedRect is the last rectangle.
   std::uint64_t PresentCount() const { return presentCount_; }
+  std::uint64_t PartPresentCount() const { return partPresentCount_; }
+  std::uint64_t UnchangedPresentCount() const { return unchangedPresentCount_; }
+  const Rect& LastChangedRect() const { return lastChanged_; }
   const std::vector<std::uint32_t>& LastFrame() const { return frame_; }
   int FrameWidth() const { return frameWidth_; }
   int FrameHeight() const { return frameHeight_; }
@@ -140,6 +147,8 @@ class HeadlessBackend : public Backend {
   bool SetDisplayMode(int mode) override;
   bool PollEvent(WindowEvent* event) override;
   void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
+  // Counts the rectangle and presents the whole frame through Present.
+  void PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) override;
   void SetSystemCursorVisible(bool visible) override { cursorVisible_ = visible; }
   bool VideoAvailable() override { return videoAvailable_; }
   bool GraphicsAvailable() override { return videoAvailable_ && graphicsAvailable_; }
@@ -193,6 +202,9 @@ class HeadlessBackend : public Backend {
   std::uint64_t sleepOrder_ = 0;
 
   std::uint64_t presentCount_ = 0;
+  std::uint64_t partPresentCount_ = 0;
+  std::uint64_t unchangedPresentCount_ = 0;
+  Rect lastChanged_;
   std::vector<std::uint32_t> frame_;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
