@@ -269,6 +269,10 @@ void Runner::RunSteps() {
   }
 }
 
+// The game runs as SceneGame, and as SceneGameResumed once it is back from
+// the settings or the save and load screen.
+bool InGame() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
+
 bool Runner::Step(const play::Step& step) {
   ScenarioScene* scene = application != nullptr && application->sceneManager != nullptr
                              ? application->sceneManager->scenario
@@ -282,16 +286,16 @@ bool Runner::Step(const play::Step& step) {
     case StepKind::WaitScene:
       return currentScene == step.value;
     case StepKind::WaitChapter:
-      return currentScene == SceneGame && chapterIndex == step.value;
+      return InGame() && chapterIndex == step.value;
     case StepKind::WaitLabel: {
       // Entry 8 is the settings screen's preview; the others are chapters.
       const bool running = step.chapter == 8 ? currentScene == SceneConfig || currentScene == SceneConfigFromGame
-                                             : currentScene == SceneGame && chapterIndex == step.chapter;
+                                             : InGame() && chapterIndex == step.chapter;
       return scene != nullptr && running && scene->pc != nullptr &&
              scene->commandStart >= labelOffsets_.at(static_cast<int>(next_));
     }
     case StepKind::WaitScriptEnd:
-      return scene != nullptr && currentScene == SceneGame && scene->pc == nullptr;
+      return scene != nullptr && InGame() && scene->pc == nullptr;
     case StepKind::Expect:
       Compare(step);
       return true;
@@ -374,6 +378,16 @@ bool Runner::Step(const play::Step& step) {
     }
     case StepKind::Exit:
       return false;
+    case StepKind::ExpectScene:
+      if (currentScene != step.value) {
+        Fail(step, "the scene is " + std::to_string(currentScene) + ", not " + std::to_string(step.value));
+      }
+      return true;
+    case StepKind::ExpectDisplay:
+      if (backend_->DisplayMode() != step.value) {
+        Fail(step, std::string("the display is ") + (backend_->DisplayMode() == 1 ? "full screen" : "a window"));
+      }
+      return true;
   }
   return false;
 }
