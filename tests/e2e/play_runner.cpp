@@ -378,6 +378,16 @@ bool Runner::Step(const play::Step& step) {
     }
     case StepKind::Exit:
       return false;
+    case StepKind::ExpectScene:
+      if (currentScene != step.value) {
+        Fail(step, "the scene is " + std::to_string(currentScene) + ", not " + std::to_string(step.value));
+      }
+      return true;
+    case StepKind::ExpectDisplay:
+      if (backend_->DisplayMode() != step.value) {
+        Fail(step, std::string("the display is ") + (backend_->DisplayMode() == 1 ? "full screen" : "a window"));
+      }
+      return true;
   }
   return false;
 }

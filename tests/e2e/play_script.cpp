@@ -141,6 +141,17 @@ bool ParseScript(const std::string& path, const std::string& text, Script* scrip
       } else {
         return fail("wait frame N | frames N | scene NAME | chapter N | label CHAPTER NAME | script-end");
       }
+    } else if (op == "expect" && count(3) && (w[1] == "scene" || w[1] == "display")) {
+      // The state of the moment: the scene running, the display mode.
+      if (w[1] == "scene") {
+        const int scene = SceneByName(w[2]);
+        if (scene < 0) return fail("no scene " + w[2]);
+        add(StepKind::ExpectScene).value = scene;
+      } else if (w[2] == "full" || w[2] == "window") {
+        add(StepKind::ExpectDisplay).value = w[2] == "full";
+      } else {
+        return fail("expect display full|window");
+      }
     } else if (op == "expect") {
       if (count(2)) {
         add(StepKind::Expect).text = w[1];
@@ -151,7 +162,7 @@ bool ParseScript(const std::string& path, const std::string& text, Script* scrip
         for (std::size_t i = 3; i < w.size(); ++i) message += " " + w[i];
         add(StepKind::ExpectMessage).text = message;
       } else {
-        return fail("expect NAME | sound on|off | message TEXT");
+        return fail("expect NAME | sound on|off | message TEXT | scene NAME | display full|window");
       }
     } else if (op == "mask") {
       if (count(2) && w[1] == "none") {

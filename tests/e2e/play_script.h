@@ -31,6 +31,9 @@ enum class StepKind {
   ExpectMessage,  // text: a message box with this text appeared since the last check
   Coverage,     // list: every command handler ran except these opcodes
   Exit,         // value: the program ends with this exit code
+  // Checks of the moment, for the screens.
+  ExpectScene,    // value: currentScene is this scene now
+  ExpectDisplay,  // value: the display mode the backend was set to (0 window, 1 full screen)
 };
 
 struct Step {

@@ -24,4 +24,13 @@ foreach(written logo.actual.png logo.diff.png)
     message(FATAL_ERROR "the mismatch did not write and name ${written}: ${errors}")
   endif()
 endforeach()
+
+# The checks of the moment fail where they do not hold: at frame 20 the logo
+# runs, in a window.
+file(WRITE ${WORK}/moment.play "limit 100\nwait frame 20\nexpect scene title\nexpect display full\n")
+execute_process(COMMAND ${PLAY} --out ${WORK}/moment ${WORK}/moment.play RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 1 OR NOT errors MATCHES "moment.play:3: the scene is [0-9]+, not 0"
+   OR NOT errors MATCHES "moment.play:4: the display is a window")
+  message(FATAL_ERROR "checks that do not hold gave ${result}: ${errors}")
+endif()
 file(REMOVE_RECURSE ${WORK})
