@@ -1,5 +1,20 @@
 // The software device on two frames built from the engine's draw lists, and
-// the same lists through SDL2's software renderer for comparison.
+// the same layers through three peers:
+//
+//   SDL2     SDL2's software renderer by its best path for each quad:
+//            SDL_RenderCopy for axis-aligned textured quads (blend mode,
+//            colour and alpha modulation, LINEAR as SDL_ScaleModeLinear),
+//            SDL_RenderFillRect for untextured ones, SDL_RenderGeometry
+//            only where nothing else fits (the bending flames, the letters
+//            whose bottom edge fades);
+//   pixman   pixman_image_composite32 with OVER / ADD / SRC on premultiplied
+//            copies of the textures, an affine transform and a bilinear or
+//            nearest filter for scaled quads, solid fills, a gradient mask
+//            for the fading letters, and triangles (one transform each) for
+//            the flames;
+//   floor    a kernel that moves the frame's bytes without computing: for
+//            each layer it reads the texels the layer covers and reads and
+//            writes the target pixels it covers.
 //
 //   typical: clear, 800x600 background, two characters (430x461 bodies with
 //            256x256 mouth and eye parts), a nine-slice message window of
@@ -10,14 +25,19 @@
 //            additive flames (20 bands, 2048 px wide, bending), a tint and a
 //            colour mask over the whole screen.
 //
-// After the runs it prints milliseconds per frame, pixels touched and the
-// ratio to SDL2 for both frames.
+// After the runs it prints, for both frames, the median time of each (of the
+// repetitions), each peer's ratio to the device and the floor's, and the
+// mean and largest difference of a colour channel between each peer's frame
+// and the device's. Run it on one core: taskset -c 2 build/bench/bench_rasteriser
 #include <SDL.h>
+#include <pixman.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -263,6 +283,14 @@ double PixelsTouched(const Frame& f) {
 
 // --- the software device ----------------------------------------------------
 
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// Every repetition draws a frame that differs from the one before in its
+// clear colour (hidden under the opaque background), so that a device that
+// keeps an unchanged frame still draws each one.
+std::uint32_t ClearColour(int iteration) { return (iteration & 1) != 0 ? 0xFF010101u : 0xFF000000u; }
+
 class DeviceRunner {
  public:
   explicit DeviceRunner(const Frame& frame) : frame_(frame) {
@@ -282,7 +310,7 @@ class DeviceRunner {
 
   void Draw() {
     IDirect3DDevice9* d = device_;
-    d->Clear(0, nullptr, kClearTarget, 0xFF000000u, 1.0f, 0);
+    d->Clear(0, nullptr, kClearTarget, ClearColour(iteration_++), 1.0f, 0);
     d->BeginScene();
     d->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
     d->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
@@ -302,18 +330,56 @@ class DeviceRunner {
     benchmark::DoNotOptimize(d->BackBuffer()[1234]);
   }
 
+  // The frame drawn last, 800x600 0xFFRRGGBB.
+  std::vector<std::uint32_t> Pixels() const {
+    const std::uint32_t* p = device_->BackBuffer();
+    return std::vector<std::uint32_t>(p, p + kWidth * kHeight);
+  }
+
  private:
   const Frame& frame_;
   IDirect3DDevice9* device_;
   std::vector<IDirect3DTexture9*> textures_;
+  int iteration_ = 0;
 };
 
-// --- SDL2's software renderer -------------------------------------------------
+// --- what the peers share -----------------------------------------------------
+
+bool SameColour(const Item& it) {
+  return it.v[0].diffuse == it.v[1].diffuse && it.v[0].diffuse == it.v[2].diffuse &&
+         it.v[0].diffuse == it.v[3].diffuse;
+}
+
+// An axis-aligned quad (strip order top-left, top-right, bottom-left,
+// bottom-right) as the pixels it covers and the texel rectangle it maps.
+struct AxisQuad {
+  int x0, y0, x1, y1;        // pixels, right and bottom exclusive
+  float u0, v0, u1, v1;      // texture coordinates at the quad's edges
+};
+
+bool AsAxisQuad(const Item& it, AxisQuad* quad) {
+  const Vertex* v = it.v;
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) return false;
+  if (v[0].u != v[2].u || v[1].u != v[3].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  // Pixel centres sit on whole coordinates: a quad from l - 0.5 to r - 0.5
+  // covers pixels l .. r - 1.
+  quad->x0 = static_cast<int>(std::ceil(v[0].x));
+  quad->x1 = static_cast<int>(std::ceil(v[1].x));
+  quad->y0 = static_cast<int>(std::ceil(v[0].y));
+  quad->y1 = static_cast<int>(std::ceil(v[2].y));
+  quad->u0 = v[0].u;
+  quad->u1 = v[1].u;
+  quad->v0 = v[0].v;
+  quad->v1 = v[2].v;
+  return quad->x1 > quad->x0 && quad->y1 > quad->y0;
+}
+
+// --- SDL2's software renderer, best path per quad ------------------------------
 
 class SdlRunner {
  public:
   explicit SdlRunner(const Frame& frame) : frame_(frame) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     for (const Picture& p : frame.pictures) {
       SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.width,
@@ -329,28 +395,59 @@ class SdlRunner {
   }
 
   void Draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    const std::uint32_t clear = ClearColour(iteration_++);
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(clear >> 16), static_cast<Uint8>(clear >> 8),
+                           static_cast<Uint8>(clear), 255);
     SDL_RenderClear(renderer_);
-    static const int indices[6] = {0, 1, 2, 2, 1, 3};
     for (const Item& it : frame_.items) {
-      SDL_Vertex v[4];
-      for (int k = 0; k < 4; ++k) {
-        const std::uint32_t c = it.v[k].diffuse;
-        // SDL's pixel centres sit at +0.5.
-        v[k].position = SDL_FPoint{it.v[k].x + 0.5f, it.v[k].y + 0.5f};
-        v[k].color = SDL_Color{static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c),
-                               static_cast<Uint8>(c >> 24)};
-        v[k].tex_coord = SDL_FPoint{it.v[k].u, it.v[k].v};
-      }
-      SDL_Texture* t = it.texture >= 0 ? textures_[it.texture] : nullptr;
       const SDL_BlendMode mode = it.blend == BlendKind::Off   ? SDL_BLENDMODE_NONE
                                  : it.blend == BlendKind::Add ? SDL_BLENDMODE_ADD
                                                               : SDL_BLENDMODE_BLEND;
+      const std::uint32_t c = it.v[0].diffuse;
+      const Uint8 r = static_cast<Uint8>(c >> 16), g = static_cast<Uint8>(c >> 8), b = static_cast<Uint8>(c),
+                  a = static_cast<Uint8>(c >> 24);
+      AxisQuad quad{};
+      const bool axis = AsAxisQuad(it, &quad) && SameColour(it);
+      if (it.texture < 0 && axis) {
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+        SDL_SetRenderDrawColor(renderer_, r, g, b, a);
+        const SDL_Rect rect{quad.x0, quad.y0, quad.x1 - quad.x0, quad.y1 - quad.y0};
+        SDL_RenderFillRect(renderer_, &rect);
+        continue;
+      }
+      SDL_Texture* t = it.texture >= 0 ? textures_[it.texture] : nullptr;
       if (t != nullptr) {
         SDL_SetTextureBlendMode(t, mode);
         SDL_SetTextureScaleMode(t, it.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+      }
+      if (t != nullptr && axis) {
+        const Picture& p = frame_.pictures[it.texture];
+        SDL_SetTextureColorMod(t, r, g, b);
+        SDL_SetTextureAlphaMod(t, a);
+        const SDL_Rect source{static_cast<int>(std::lround(quad.u0 * p.width)),
+                              static_cast<int>(std::lround(quad.v0 * p.height)),
+                              static_cast<int>(std::lround((quad.u1 - quad.u0) * p.width)),
+                              static_cast<int>(std::lround((quad.v1 - quad.v0) * p.height))};
+        const SDL_Rect target{quad.x0, quad.y0, quad.x1 - quad.x0, quad.y1 - quad.y0};
+        SDL_RenderCopy(renderer_, t, &source, &target);
+        continue;
+      }
+      // Nothing else fits: the triangles.
+      if (t != nullptr) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
       } else {
         SDL_SetRenderDrawBlendMode(renderer_, mode);
+      }
+      static const int indices[6] = {0, 1, 2, 2, 1, 3};
+      SDL_Vertex v[4];
+      for (int k = 0; k < 4; ++k) {
+        const std::uint32_t vc = it.v[k].diffuse;
+        // SDL's pixel centres sit at +0.5.
+        v[k].position = SDL_FPoint{it.v[k].x + 0.5f, it.v[k].y + 0.5f};
+        v[k].color = SDL_Color{static_cast<Uint8>(vc >> 16), static_cast<Uint8>(vc >> 8), static_cast<Uint8>(vc),
+                               static_cast<Uint8>(vc >> 24)};
+        v[k].tex_coord = SDL_FPoint{it.v[k].u, it.v[k].v};
       }
       SDL_RenderGeometry(renderer_, t, v, 4, indices, 6);
     }
@@ -358,11 +455,281 @@ class SdlRunner {
     benchmark::DoNotOptimize(static_cast<std::uint32_t*>(surface_->pixels)[1234]);
   }
 
+  std::vector<std::uint32_t> Pixels() const {
+    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(&pixels[y * kWidth], static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  kWidth * 4);
+    }
+    return pixels;
+  }
+
  private:
   const Frame& frame_;
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
   std::vector<SDL_Texture*> textures_;
+  int iteration_ = 0;
+};
+
+// --- pixman ---------------------------------------------------------------------
+
+pixman_color_t PixmanColour(std::uint32_t argb) {
+  // Premultiplied, 16 bits a channel.
+  const std::uint32_t a = argb >> 24;
+  auto channel = [&](int shift) {
+    const std::uint32_t premultiplied = (((argb >> shift) & 0xFFu) * a + 127) / 255;
+    return static_cast<std::uint16_t>(premultiplied * 0x101u);
+  };
+  return pixman_color_t{channel(16), channel(8), channel(0), static_cast<std::uint16_t>(a * 0x101u)};
+}
+
+pixman_fixed_t Fixed(double value) { return static_cast<pixman_fixed_t>(std::lround(value * 65536.0)); }
+
+class PixmanRunner {
+ public:
+  explicit PixmanRunner(const Frame& frame) : frame_(frame), pixels_(kWidth * kHeight) {
+    target_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels_.data(), kWidth * 4);
+    // pixman composites premultiplied colours: the textures are kept so.
+    for (const Picture& p : frame.pictures) {
+      auto& texels = premultiplied_.emplace_back(p.texels.size());
+      for (std::size_t i = 0; i < p.texels.size(); ++i) {
+        const std::uint32_t t = p.texels[i], a = t >> 24;
+        auto channel = [&](int shift) { return ((((t >> shift) & 0xFFu) * a + 127) / 255) << shift; };
+        texels[i] = (a << 24) | channel(16) | channel(8) | channel(0);
+      }
+      images_.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, p.width, p.height, texels.data(), p.width * 4));
+    }
+    for (const Item& it : frame.items) {
+      Layer layer;
+      layer.op = it.blend == BlendKind::Off ? PIXMAN_OP_SRC : it.blend == BlendKind::Add ? PIXMAN_OP_ADD
+                                                                                           : PIXMAN_OP_OVER;
+      const std::uint32_t c = it.v[0].diffuse;
+      layer.axis = AsAxisQuad(it, &layer.quad);
+      if (it.texture < 0) {
+        layer.fill = PixmanColour(c);
+      } else if (!SameColour(it)) {
+        // The letters whose bottom edge fades: a vertical gradient of the
+        // vertices' alpha, in screen coordinates.
+        pixman_point_fixed_t top{0, Fixed(it.v[0].y + 0.5)}, bottom{0, Fixed(it.v[2].y + 0.5)};
+        const pixman_gradient_stop_t stops[2] = {
+            {0, {0, 0, 0, static_cast<std::uint16_t>((it.v[0].diffuse >> 24) * 0x101u)}},
+            {pixman_fixed_1, {0, 0, 0, static_cast<std::uint16_t>((it.v[2].diffuse >> 24) * 0x101u)}}};
+        layer.mask = pixman_image_create_linear_gradient(&top, &bottom, stops, 2);
+        pixman_image_set_repeat(layer.mask, PIXMAN_REPEAT_PAD);
+      } else if (c != 0xFFFFFFFFu) {
+        const pixman_color_t alpha = PixmanColour(c | 0x00FFFFFFu);
+        layer.mask = pixman_image_create_solid_fill(&alpha);
+      }
+      layers_.push_back(layer);
+    }
+  }
+  ~PixmanRunner() {
+    for (Layer& layer : layers_) {
+      if (layer.mask != nullptr) pixman_image_unref(layer.mask);
+    }
+    for (pixman_image_t* image : images_) pixman_image_unref(image);
+    pixman_image_unref(target_);
+  }
+
+  void Draw() {
+    const pixman_color_t clear = PixmanColour(ClearColour(iteration_++));
+    const pixman_rectangle16_t all{0, 0, kWidth, kHeight};
+    pixman_image_fill_rectangles(PIXMAN_OP_SRC, target_, &clear, 1, &all);
+    for (std::size_t n = 0; n < layers_.size(); ++n) {
+      const Item& it = frame_.items[n];
+      const Layer& layer = layers_[n];
+      if (it.texture < 0) {
+        const AxisQuad& q = layer.quad;
+        const pixman_rectangle16_t rect{static_cast<std::int16_t>(q.x0), static_cast<std::int16_t>(q.y0),
+                                        static_cast<std::uint16_t>(q.x1 - q.x0),
+                                        static_cast<std::uint16_t>(q.y1 - q.y0)};
+        pixman_image_fill_rectangles(layer.op == PIXMAN_OP_SRC ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, target_, &layer.fill,
+                                     1, &rect);
+        continue;
+      }
+      pixman_image_t* source = images_[it.texture];
+      const Picture& p = frame_.pictures[it.texture];
+      pixman_image_set_repeat(source, it.clampU ? PIXMAN_REPEAT_PAD : PIXMAN_REPEAT_NORMAL);
+      const pixman_filter_t filter = it.linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST;
+      if (layer.axis) {
+        const AxisQuad& q = layer.quad;
+        const double sx = (q.u1 - q.u0) * p.width / (q.x1 - q.x0), sy = (q.v1 - q.v0) * p.height / (q.y1 - q.y0);
+        const double tx = q.u0 * p.width, ty = q.v0 * p.height;
+        const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
+        const int x1 = std::min(q.x1, kWidth), y1 = std::min(q.y1, kHeight);
+        if (sx == 1.0 && sy == 1.0 && tx == std::floor(tx) && ty == std::floor(ty)) {
+          // One texel a pixel: no transform, the source offset alone.
+          pixman_image_set_transform(source, nullptr);
+          pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+          pixman_image_composite32(layer.op, source, layer.mask, target_, static_cast<int>(tx) + x0 - q.x0,
+                                   static_cast<int>(ty) + y0 - q.y0, x0, y0, x0, y0, x1 - x0, y1 - y0);
+        } else {
+          // Screen point (x, y) (pixel centres at +0.5) to texels.
+          pixman_transform_t m;
+          pixman_transform_init_identity(&m);
+          m.matrix[0][0] = Fixed(sx);
+          m.matrix[0][2] = Fixed(tx - sx * q.x0);
+          m.matrix[1][1] = Fixed(sy);
+          m.matrix[1][2] = Fixed(ty - sy * q.y0);
+          pixman_image_set_transform(source, &m);
+          pixman_image_set_filter(source, filter, nullptr, 0);
+          pixman_image_composite32(layer.op, source, layer.mask, target_, x0, y0, x0, y0, x0, y0, x1 - x0, y1 - y0);
+        }
+        continue;
+      }
+      // A bent quad: its two triangles, each with its own affine map.
+      static const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
+      pixman_image_set_filter(source, filter, nullptr, 0);
+      for (const auto& tri : kTriangles) {
+        const Vertex& a = it.v[tri[0]];
+        const Vertex& b = it.v[tri[1]];
+        const Vertex& c = it.v[tri[2]];
+        // Screen to texels: solve M * (x + 0.5, y + 0.5, 1) = (u W, v H).
+        const double ax = a.x + 0.5, ay = a.y + 0.5, bx = b.x + 0.5, by = b.y + 0.5, cx = c.x + 0.5,
+                     cy = c.y + 0.5;
+        const double det = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+        if (det == 0) continue;
+        auto row = [&](double fa, double fb, double fc, pixman_fixed_t* out) {
+          const double dx = ((fb - fa) * (cy - ay) - (fc - fa) * (by - ay)) / det;
+          const double dy = ((fc - fa) * (bx - ax) - (fb - fa) * (cx - ax)) / det;
+          out[0] = Fixed(dx);
+          out[1] = Fixed(dy);
+          out[2] = Fixed(fa - dx * ax - dy * ay);
+        };
+        pixman_transform_t m;
+        pixman_transform_init_identity(&m);
+        row(a.u * p.width, b.u * p.width, c.u * p.width, m.matrix[0]);
+        row(a.v * p.height, b.v * p.height, c.v * p.height, m.matrix[1]);
+        pixman_image_set_transform(source, &m);
+        const pixman_triangle_t triangle{{Fixed(ax), Fixed(ay)}, {Fixed(bx), Fixed(by)}, {Fixed(cx), Fixed(cy)}};
+        if (layer.mask != nullptr) {
+          // The vertex alpha through a mask of the triangle at that alpha.
+          TriangleWithAlpha(layer, source, triangle);
+        } else {
+          pixman_composite_triangles(layer.op, source, target_, PIXMAN_a8, 0, 0, 0, 0, 1, &triangle);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(pixels_[1234]);
+  }
+
+  std::vector<std::uint32_t> Pixels() const { return pixels_; }
+
+ private:
+  struct Layer {
+    pixman_op_t op = PIXMAN_OP_OVER;
+    bool axis = false;
+    AxisQuad quad{};
+    pixman_color_t fill{};
+    pixman_image_t* mask = nullptr;  // the vertex colour's alpha, when not 1
+  };
+
+  // A triangle at the layer's alpha: its coverage into an a8 mask over the
+  // triangle's rows, the mask scaled by the alpha, then one composite.
+  void TriangleWithAlpha(const Layer& layer, pixman_image_t* source, const pixman_triangle_t& t) {
+    const double top = std::min({t.p1.y, t.p2.y, t.p3.y}) / 65536.0;
+    const double bottom = std::max({t.p1.y, t.p2.y, t.p3.y}) / 65536.0;
+    const int y0 = std::clamp(static_cast<int>(std::floor(top)), 0, kHeight);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(bottom)), y0, kHeight);
+    if (y1 == y0) return;
+    coverage_.assign(static_cast<std::size_t>(kWidth) * (y1 - y0), 0);
+    pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, kWidth, y1 - y0,
+                                                    reinterpret_cast<std::uint32_t*>(coverage_.data()), kWidth);
+    pixman_add_triangles(mask, 0, -y0, 1, &t);
+    // The coverage times the vertex alpha, in place.
+    pixman_image_composite32(PIXMAN_OP_IN, layer.mask, nullptr, mask, 0, 0, 0, 0, 0, 0, kWidth, y1 - y0);
+    pixman_image_composite32(layer.op, source, mask, target_, 0, y0, 0, 0, 0, y0, kWidth, y1 - y0);
+    pixman_image_unref(mask);
+  }
+
+  const Frame& frame_;
+  std::vector<std::uint32_t> pixels_;
+  pixman_image_t* target_;
+  std::vector<std::vector<std::uint32_t>> premultiplied_;
+  std::vector<pixman_image_t*> images_;
+  std::vector<Layer> layers_;
+  std::vector<std::uint8_t> coverage_;
+  int iteration_ = 0;
+};
+
+// --- the memory floor -------------------------------------------------------------
+
+// Moves the frame's bytes and computes nothing: the clear writes the target;
+// each layer reads the texels it covers (for each row of its box on screen
+// the texel row under it, as many texels as it spans) and reads and writes
+// the target pixels of its box (an OR, so nothing can be left out).
+class FloorRunner {
+ public:
+  explicit FloorRunner(const Frame& frame) : frame_(frame), pixels_(kWidth * kHeight) {
+    for (const Item& it : frame.items) {
+      Box box;
+      float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+      for (const Vertex& v : it.v) {
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        u0 = std::min(u0, v.u), u1 = std::max(u1, v.u), v0 = std::min(v0, v.v), v1 = std::max(v1, v.v);
+      }
+      const int sx0 = static_cast<int>(std::ceil(x0)), sx1 = static_cast<int>(std::ceil(x1));
+      const int sy0 = static_cast<int>(std::ceil(y0)), sy1 = static_cast<int>(std::ceil(y1));
+      box.x0 = std::clamp(sx0, 0, kWidth), box.x1 = std::clamp(sx1, box.x0, kWidth);
+      box.y0 = std::clamp(sy0, 0, kHeight), box.y1 = std::clamp(sy1, box.y0, kHeight);
+      if (it.texture >= 0 && sx1 > sx0 && sy1 > sy0) {
+        const Picture& p = frame.pictures[it.texture];
+        // The texels under the visible part of the box.
+        const double du = (u1 - u0) * p.width / (sx1 - sx0), dv = (v1 - v0) * p.height / (sy1 - sy0);
+        box.tu0 = std::clamp(static_cast<int>(u0 * p.width + du * (box.x0 - sx0)), 0, p.width);
+        box.tu1 = std::clamp(static_cast<int>(std::ceil(u0 * p.width + du * (box.x1 - sx0))), box.tu0, p.width);
+        box.tv0 = v0 * p.height + dv * (box.y0 - sy0);
+        box.dv = dv;
+      }
+      boxes_.push_back(box);
+    }
+  }
+
+  void Draw() {
+    std::fill(pixels_.begin(), pixels_.end(), ClearColour(iteration_++));
+    for (std::size_t n = 0; n < boxes_.size(); ++n) {
+      const Item& it = frame_.items[n];
+      const Box& box = boxes_[n];
+      const int w = box.x1 - box.x0;
+      if (w <= 0) continue;
+      if (it.texture < 0) {
+        const std::uint32_t c = it.v[0].diffuse;
+        for (int y = box.y0; y < box.y1; ++y) {
+          std::uint32_t* d = &pixels_[y * kWidth + box.x0];
+          for (int x = 0; x < w; ++x) d[x] |= c;
+        }
+        continue;
+      }
+      const Picture& p = frame_.pictures[it.texture];
+      const int tw = box.tu1 - box.tu0;
+      for (int y = box.y0; y < box.y1; ++y) {
+        const int row = std::clamp(static_cast<int>(box.tv0 + box.dv * (y - box.y0)), 0, p.height - 1);
+        const std::uint32_t* s = &p.texels[static_cast<std::size_t>(row) * p.width + box.tu0];
+        std::uint32_t* d = &pixels_[y * kWidth + box.x0];
+        if (tw == w) {
+          for (int x = 0; x < w; ++x) d[x] |= s[x];
+        } else {
+          // The texels of the row and the pixels of the row, each once.
+          std::uint32_t sum = 0;
+          for (int x = 0; x < tw; ++x) sum |= s[x];
+          for (int x = 0; x < w; ++x) d[x] |= sum;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(pixels_[1234]);
+  }
+
+ private:
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int tu0 = 0, tu1 = 0;
+    double tv0 = 0, dv = 0;
+  };
+  const Frame& frame_;
+  std::vector<std::uint32_t> pixels_;
+  std::vector<Box> boxes_;
+  int iteration_ = 0;
 };
 
 const Frame& TypicalFrame() {
@@ -385,25 +752,69 @@ void BM_DeviceTypical(benchmark::State& state) { RunFrame<DeviceRunner>(state, T
 void BM_DeviceHeavy(benchmark::State& state) { RunFrame<DeviceRunner>(state, HeavyFrame()); }
 void BM_Sdl2Typical(benchmark::State& state) { RunFrame<SdlRunner>(state, TypicalFrame()); }
 void BM_Sdl2Heavy(benchmark::State& state) { RunFrame<SdlRunner>(state, HeavyFrame()); }
+void BM_PixmanTypical(benchmark::State& state) { RunFrame<PixmanRunner>(state, TypicalFrame()); }
+void BM_PixmanHeavy(benchmark::State& state) { RunFrame<PixmanRunner>(state, HeavyFrame()); }
+void BM_FloorTypical(benchmark::State& state) { RunFrame<FloorRunner>(state, TypicalFrame()); }
+void BM_FloorHeavy(benchmark::State& state) { RunFrame<FloorRunner>(state, HeavyFrame()); }
 
-BENCHMARK(BM_DeviceTypical)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeviceHeavy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sdl2Typical)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sdl2Heavy)->Unit(benchmark::kMillisecond);
+constexpr int kRepetitions = 7;
+BENCHMARK(BM_DeviceTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_DeviceHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_Sdl2Typical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_Sdl2Heavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_PixmanTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_PixmanHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_FloorTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+BENCHMARK(BM_FloorHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
 
-// Keeps each run's time per iteration for the summary.
+// Keeps every repetition's time per iteration for the summary's medians.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration) {
-        milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        milliseconds[run.run_name.function_name].push_back(run.GetAdjustedRealTime() * 1e3 /
+                                                           benchmark::GetTimeUnitMultiplier(run.time_unit));
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> milliseconds;
+  double Median(const std::string& name) {
+    std::vector<double> times = milliseconds[name];
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> milliseconds;
 };
+
+// The mean and the largest difference of a colour channel (red, green,
+// blue) between two frames.
+struct Difference {
+  double mean = 0;
+  int largest = 0;
+};
+Difference Compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  Difference d;
+  double total = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int shift : {16, 8, 0}) {
+      const int delta = std::abs(static_cast<int>((a[i] >> shift) & 0xFFu) - static_cast<int>((b[i] >> shift) & 0xFFu));
+      total += delta;
+      d.largest = std::max(d.largest, delta);
+    }
+  }
+  d.mean = total / (3.0 * static_cast<double>(a.size()));
+  return d;
+}
+
+template <class Runner>
+std::vector<std::uint32_t> OneFrame(const Frame& frame) {
+  Runner runner(frame);
+  runner.Draw();
+  return runner.Pixels();
+}
 
 }  // namespace
 
@@ -412,13 +823,43 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& ms = reporter.milliseconds;
+  std::printf("\nmedians of %d repetitions; ratio = peer time / device time\n", kRepetitions);
   for (const char* frame : {"Typical", "Heavy"}) {
-    const std::string device = std::string("BM_Device") + frame, sdl = std::string("BM_Sdl2") + frame;
-    if (ms.count(device) == 0 || ms.count(sdl) == 0) continue;
-    std::printf("%-8s %.2f M pixels: device %.3f ms, SDL2 software renderer %.3f ms, SDL2 / device = %.1f\n", frame,
-                PixelsTouched(std::string(frame) == "Typical" ? TypicalFrame() : HeavyFrame()) / 1e6, ms[device],
-                ms[sdl], ms[sdl] / ms[device]);
+    const std::string name = frame;
+    const Frame& f = name == "Typical" ? TypicalFrame() : HeavyFrame();
+    const double device = reporter.Median("BM_Device" + name);
+    if (device <= 0) continue;
+    const std::vector<std::uint32_t> reference = OneFrame<DeviceRunner>(f);
+    std::printf("%-8s %.2f M pixels: device %.3f ms\n", frame, PixelsTouched(f) / 1e6, device);
+    struct Peer {
+      const char* label;
+      std::string benchmark;
+      std::vector<std::uint32_t> (*draw)(const Frame&);
+    };
+    const Peer peers[] = {{"SDL2 best path", "BM_Sdl2" + name, &OneFrame<SdlRunner>},
+                          {"pixman", "BM_Pixman" + name, &OneFrame<PixmanRunner>},
+                          {"memory floor", "BM_Floor" + name, nullptr}};
+    for (const Peer& peer : peers) {
+      const double ms = reporter.Median(peer.benchmark);
+      if (ms <= 0) continue;
+      std::printf("  %-15s %8.3f ms  ratio %5.2f", peer.label, ms, ms / device);
+      if (peer.draw != nullptr) {
+        const Difference d = Compare(peer.draw(f), reference);
+        std::printf("  channel difference mean %.3f, largest %d", d.mean, d.largest);
+      }
+      std::printf("\n");
+    }
+    const double sdl = reporter.Median("BM_Sdl2" + name), pixman = reporter.Median("BM_Pixman" + name),
+                 floor = reporter.Median("BM_Floor" + name);
+    if (name == "Typical") {
+      if (sdl > 0) std::printf("  goal: >= 4x faster than SDL2's best path: %.2fx (%s)\n", sdl / device,
+                               sdl / device >= 4 ? "met" : "not met");
+      if (pixman > 0) std::printf("  goal: no slower than pixman: %.2fx (%s)\n", pixman / device,
+                                  pixman >= device ? "met" : "not met");
+    } else if (floor > 0) {
+      std::printf("  goal: within 1.3x of the memory floor: %.2fx (%s)\n", device / floor,
+                  device <= 1.3 * floor ? "met" : "not met");
+    }
   }
   benchmark::Shutdown();
   return 0;

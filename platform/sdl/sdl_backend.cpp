@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +182,42 @@ ClientPoint ClientPointOfWindowPoint(int x, int y, int windowWidth, int windowHe
                      static_cast<std::int32_t>(std::floor((y - barY) / scale))};
 }
 
+WindowRect LetterboxRect(int windowWidth, int windowHeight, int clientWidth, int clientHeight) {
+  if (windowWidth <= 0 || windowHeight <= 0 || clientWidth <= 0 || clientHeight <= 0) return WindowRect{};
+  const double scale = std::min(static_cast<double>(windowWidth) / clientWidth,
+                                static_cast<double>(windowHeight) / clientHeight);
+  const int width = std::clamp(static_cast<int>(std::lround(clientWidth * scale)), 1, windowWidth);
+  const int height = std::clamp(static_cast<int>(std::lround(clientHeight * scale)), 1, windowHeight);
+  return WindowRect{(windowWidth - width) / 2, (windowHeight - height) / 2, width, height};
+}
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+bool HintForcesWindowSurface(const char* framebufferAcceleration) {
+  if (framebufferAcceleration == nullptr) return false;
+  const std::string hint = Lower(framebufferAcceleration);
+  return hint == "0" || hint == "false" || hint == "software";
+}
+
+PresentPath ChoosePresentPath(const char* framebufferAcceleration, const RendererFacts& renderer) {
+  if (HintForcesWindowSurface(framebufferAcceleration)) return PresentPath::WindowSurface;
+  if (!renderer.exists) return PresentPath::WindowSurface;
+  if (framebufferAcceleration != nullptr && *framebufferAcceleration != '\0') return PresentPath::Renderer;
+  if (renderer.software || Lower(renderer.name) == "software") return PresentPath::WindowSurface;
+  const std::string gl = Lower(renderer.glRenderer);
+  for (const char* rasteriser : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+    if (gl.find(rasteriser) != std::string::npos) return PresentPath::WindowSurface;
+  }
+  return PresentPath::Renderer;
+}
+
 SdlBackend::SdlBackend() {
   SDL_SetMainReady();
   // The frame pacer alone sets the pace: no waiting for the vertical blank.
@@ -192,14 +229,22 @@ SdlBackend::SdlBackend() {
   // also ends a message box that is up (SDL's own handlers would only queue
   // a quit that nobody reads while the box waits).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The user's choice of present path, if any (SDL reads the hint from the
+  // environment); then the window surface, where it is used, is the window's
+  // own pixels and not a texture of yet another renderer (an environment
+  // value still wins over this one).
+  if (const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) {
+    framebufferHint_ = hint;
+    framebufferHintSet_ = true;
+  }
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   InstallCloseSignals();
   videoReady_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!videoReady_) std::fprintf(stderr, "lumo: no video: %s\n", SDL_GetError());
 }
 
 SdlBackend::~SdlBackend() {
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  DestroyRenderer();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoReady_) SDL_Quit();
   UninstallCloseSignals();
@@ -238,16 +283,29 @@ bool SdlBackend::CreateMainWindow(const std::string& caption, int clientWidth, i
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ != nullptr) {
+  // The present path: the accelerated renderer is made to see what it is
+  // (unless the hint already chose the window surface), and given up again
+  // when it draws in software.
+  const char* hint = framebufferHintSet_ ? framebufferHint_.c_str() : nullptr;
+  RendererFacts facts;
+  if (!HintForcesWindowSurface(hint) && CreateRenderer()) facts = DescribeRenderer();
+  path_ = ChoosePresentPath(hint, facts);
+  if (path_ == PresentPath::WindowSurface) {
+    DestroyRenderer();
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      // No window surface: a renderer after all, of any kind.
+      path_ = PresentPath::Renderer;
+      if (!CreateRenderer()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+  }
+  if (path_ == PresentPath::Renderer && renderer_ != nullptr) {
     // Letterboxing for full screen: the picture keeps its shape, black bars
     // fill the rest.
     SDL_RenderSetLogicalSize(renderer_, clientWidth, clientHeight);
     CreateFrameTexture(clientWidth, clientHeight);
-  } else {
-    std::fprintf(stderr, "lumo: no renderer: %s\n", SDL_GetError());
   }
+  graphicsReady_ = path_ == PresentPath::WindowSurface || renderer_ != nullptr;
+  if (!graphicsReady_) std::fprintf(stderr, "lumo: no renderer: %s\n", SDL_GetError());
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
@@ -263,9 +321,44 @@ bool SdlBackend::CreateMainWindow(const std::string& caption, int clientWidth, i
   return true;
 }
 
+bool SdlBackend::CreateRenderer() {
+  if (renderer_ != nullptr) return true;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  return renderer_ != nullptr;
+}
+
+void SdlBackend::DestroyRenderer() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+  textureCurrent_ = false;
+}
+
+RendererFacts SdlBackend::DescribeRenderer() {
+  RendererFacts facts;
+  SDL_RendererInfo info{};
+  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) return facts;
+  facts.exists = true;
+  facts.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  facts.name = info.name != nullptr ? info.name : "";
+  if (facts.name.rfind("opengl", 0) == 0 && SDL_GL_GetCurrentContext() != nullptr) {
+    // The renderer's context is current: its GL_RENDERER names the driver
+    // (llvmpipe and the like draw on the processor).
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* text = getString(kGlRenderer)) facts.glRenderer = reinterpret_cast<const char*>(text);
+    }
+  }
+  return facts;
+}
+
 bool SdlBackend::CreateFrameTexture(int width, int height) {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  textureCurrent_ = false;
   textureWidth_ = texture_ != nullptr ? width : 0;
   textureHeight_ = texture_ != nullptr ? height : 0;
   return texture_ != nullptr;
@@ -281,10 +374,15 @@ bool SdlBackend::SetDisplayMode(int mode) {
   if (mode != 0 && mode != 1) return false;
   displayMode_ = mode;
   if (window_ == nullptr) return true;
-  if (mode == 1) return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-  if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
-  SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+  if (mode == 1) {
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+  } else {
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+    SDL_SetWindowSize(window_, clientWidth_, clientHeight_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+  }
+  // The picture at the new size (and again when the window reports it).
+  Reshow();
   return true;
 }
 
@@ -322,8 +420,12 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
             event->type = WindowEventType::FocusLost;
             return true;
           case SDL_WINDOWEVENT_EXPOSED:
+            Reshow();
             event->type = WindowEventType::Exposed;
             return true;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Reshow();
+            break;
           case SDL_WINDOWEVENT_ENTER:
             event->type = WindowEventType::CursorOverClient;
             return true;
@@ -343,14 +445,170 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
   return false;
 }
 
+namespace {
+
+// `changed` clipped to a width x height frame.
+SDL_Rect ClippedRect(const Rect& changed, int width, int height) {
+  const int left = std::clamp<int>(changed.left, 0, width);
+  const int top = std::clamp<int>(changed.top, 0, height);
+  const int right = std::clamp<int>(changed.right, left, width);
+  const int bottom = std::clamp<int>(changed.bottom, top, height);
+  return SDL_Rect{left, top, right - left, bottom - top};
+}
+
+// Whether a surface of this format holds 0xFFRRGGBB pixels as they are.
+bool SameLayout(Uint32 format) { return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888; }
+
+}  // namespace
+
 void SdlBackend::Present(const std::uint32_t* pixels, int width, int height, int pitch) {
-  if (renderer_ == nullptr) return;
-  if ((width != textureWidth_ || height != textureHeight_) && !CreateFrameTexture(width, height)) return;
-  SDL_UpdateTexture(texture_, nullptr, pixels, pitch * static_cast<int>(sizeof(std::uint32_t)));
+  if (window_ == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitch < width) return;
+  lastFrame_.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&lastFrame_[static_cast<std::size_t>(y) * width], pixels + static_cast<std::size_t>(y) * pitch,
+                static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+  }
+  lastWidth_ = width;
+  lastHeight_ = height;
+  if (!PresentOnPath(pixels, width, height, pitch, nullptr) && FallBack()) {
+    PresentOnPath(pixels, width, height, pitch, nullptr);
+  }
+}
+
+void SdlBackend::PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) {
+  if (window_ == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitch < width) return;
+  if (width != lastWidth_ || height != lastHeight_) {
+    Present(pixels, width, height, pitch);
+    return;
+  }
+  const SDL_Rect rect = ClippedRect(changed, width, height);
+  if (rect.w == 0 || rect.h == 0) return;
+  for (int y = rect.y; y < rect.y + rect.h; ++y) {
+    std::memcpy(&lastFrame_[static_cast<std::size_t>(y) * width + rect.x],
+                pixels + static_cast<std::size_t>(y) * pitch + rect.x, static_cast<std::size_t>(rect.w) * 4);
+  }
+  if (!PresentOnPath(pixels, width, height, pitch, &changed) && FallBack()) {
+    PresentOnPath(pixels, width, height, pitch, nullptr);
+  }
+}
+
+void SdlBackend::Reshow() {
+  if (window_ == nullptr || lastWidth_ == 0) return;
+  surfaceCurrent_ = false;
+  if (!PresentOnPath(lastFrame_.data(), lastWidth_, lastHeight_, lastWidth_, nullptr) && FallBack()) {
+    PresentOnPath(lastFrame_.data(), lastWidth_, lastHeight_, lastWidth_, nullptr);
+  }
+}
+
+bool SdlBackend::FallBack() {
+  if (fellBack_) return false;
+  fellBack_ = true;
+  if (path_ == PresentPath::WindowSurface) {
+    if (!CreateRenderer() && (renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE)) == nullptr) {
+      return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, clientWidth_, clientHeight_);
+    path_ = PresentPath::Renderer;
+  } else {
+    DestroyRenderer();
+    path_ = PresentPath::WindowSurface;
+    surfaceCurrent_ = false;
+  }
+  return true;
+}
+
+bool SdlBackend::PresentOnPath(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed) {
+  return path_ == PresentPath::WindowSurface ? PresentToSurface(pixels, width, height, pitch, changed)
+                                             : PresentToRenderer(pixels, width, height, pitch, changed);
+}
+
+bool SdlBackend::PresentToSurface(const std::uint32_t* pixels, int width, int height, int pitch,
+                                  const Rect* changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    surfaceCurrent_ = false;
+    return false;
+  }
+  // A new surface (the window changed its size) holds nothing yet.
+  const bool whole = changed == nullptr || !surfaceCurrent_ || surface != surfaceShown_ ||
+                     surface->w != surfaceWidth_ || surface->h != surfaceHeight_;
+  surfaceCurrent_ = false;
+  const Uint32 format = surface->format->format;
+  bool ok = true;
+  SDL_Rect shown{0, 0, surface->w, surface->h};
+  if (surface->w == width && surface->h == height) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    // One to one: the changed rows, as they are or converted.
+    const SDL_Rect rect = whole ? SDL_Rect{0, 0, width, height} : ClippedRect(*changed, width, height);
+    const std::uint32_t* from = pixels + static_cast<std::size_t>(rect.y) * pitch + rect.x;
+    auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(rect.y) * surface->pitch +
+               static_cast<std::size_t>(rect.x) * surface->format->BytesPerPixel;
+    if (SameLayout(format)) {
+      for (int y = 0; y < rect.h; ++y) {
+        std::memcpy(to + static_cast<std::size_t>(y) * surface->pitch, from + static_cast<std::size_t>(y) * pitch,
+                    static_cast<std::size_t>(rect.w) * 4);
+      }
+    } else if (rect.w > 0 && rect.h > 0) {
+      ok = SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, from, pitch * 4, format, to,
+                             surface->pitch) == 0;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    shown = rect;
+  } else {
+    // Full screen: the picture scaled to fit (linear, as the renderer
+    // scales it) between black bars, drawn once for each new surface.
+    const WindowRect box = LetterboxRect(surface->w, surface->h, width, height);
+    SDL_Rect target{box.x, box.y, box.width, box.height};
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const Uint32 sourceFormat = SameLayout(format) ? format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32,
+                                                            pitch * 4, sourceFormat);
+    ok = source != nullptr;
+    if (ok) {
+      // SDL's linear stretch wants one format on both sides; the nearest
+      // one converts.
+      if (!SameLayout(format) || SDL_SoftStretchLinear(source, nullptr, surface, &target) != 0) {
+        ok = SDL_BlitScaled(source, nullptr, surface, &target) == 0;
+      }
+      SDL_FreeSurface(source);
+    }
+    if (!whole) shown = target;
+  }
+  if (!ok) return false;
+  if (shown.w > 0 && shown.h > 0) {
+    const bool all = shown.x == 0 && shown.y == 0 && shown.w == surface->w && shown.h == surface->h;
+    if ((all ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &shown, 1)) != 0) {
+      return false;
+    }
+  }
+  surfaceShown_ = surface;
+  surfaceWidth_ = surface->w;
+  surfaceHeight_ = surface->h;
+  surfaceCurrent_ = true;
+  return true;
+}
+
+bool SdlBackend::PresentToRenderer(const std::uint32_t* pixels, int width, int height, int pitch,
+                                   const Rect* changed) {
+  if (renderer_ == nullptr) return false;
+  if ((width != textureWidth_ || height != textureHeight_ || texture_ == nullptr) &&
+      !CreateFrameTexture(width, height)) {
+    return false;
+  }
+  // The texture keeps the last frame: only the changed rectangle goes up.
+  const SDL_Rect rect = changed != nullptr && textureCurrent_ ? ClippedRect(*changed, width, height)
+                                                              : SDL_Rect{0, 0, width, height};
+  textureCurrent_ = false;
+  if (rect.w == 0 || rect.h == 0) return true;
+  if (SDL_UpdateTexture(texture_, &rect, pixels + static_cast<std::size_t>(rect.y) * pitch + rect.x,
+                        pitch * static_cast<int>(sizeof(std::uint32_t))) != 0) {
+    return false;
+  }
+  textureCurrent_ = true;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  if (SDL_RenderClear(renderer_) != 0 || SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
   SDL_RenderPresent(renderer_);
+  return true;
 }
 
 void SdlBackend::SetSystemCursorVisible(bool visible) {
@@ -359,7 +617,7 @@ void SdlBackend::SetSystemCursorVisible(bool visible) {
 
 bool SdlBackend::VideoAvailable() { return videoReady_; }
 
-bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || renderer_ != nullptr); }
+bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || graphicsReady_); }
 
 void SdlBackend::ReadKeyboard(std::uint8_t keys[256]) {
   std::memset(keys, 0, 256);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -30,9 +31,45 @@ struct ClientPoint {
 };
 ClientPoint ClientPointOfWindowPoint(int x, int y, int windowWidth, int windowHeight, int clientWidth, int clientHeight);
 
+// Where the picture goes in a window of the given size: scaled to fit,
+// keeping its shape, and centred (the rest are black bars). The inverse of
+// ClientPointOfWindowPoint.
+struct WindowRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+WindowRect LetterboxRect(int windowWidth, int windowHeight, int clientWidth, int clientHeight);
+
+// How frames reach the window. The window surface (a plain copy into the
+// window's own pixels, sent to the display as they are) is the cheap way
+// when the renderer would itself draw on the processor; a renderer on a
+// real GPU takes the copy and the scaling off the processor.
+enum class PresentPath { WindowSurface, Renderer };
+
+// What is known of the accelerated renderer SDL gives the window.
+struct RendererFacts {
+  bool exists = false;
+  bool software = false;   // SDL_RENDERER_SOFTWARE, or SDL's "software" renderer
+  std::string name;        // SDL's renderer name: "opengl", "opengles2", ...
+  std::string glRenderer;  // GL_RENDERER of an OpenGL renderer's context
+};
+
+// The path for a window: the SDL hint SDL_FRAMEBUFFER_ACCELERATION (null when
+// unset) decides when set ("0", "false" or "software": the window surface;
+// any other value: the renderer, where there is one); otherwise the window
+// surface when there is no accelerated renderer or it draws in software
+// (SDL's software renderer, or OpenGL on llvmpipe, softpipe or swrast), the
+// renderer otherwise.
+PresentPath ChoosePresentPath(const char* framebufferAcceleration, const RendererFacts& renderer);
+// Whether the hint value asks for the window surface / names any choice.
+bool HintForcesWindowSurface(const char* framebufferAcceleration);
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 class SdlBackend : public Backend {
  public:
@@ -50,6 +87,7 @@ class SdlBackend : public Backend {
   bool SetDisplayMode(int mode) override;
   bool PollEvent(WindowEvent* event) override;
   void Present(const std::uint32_t* pixels, int width, int height, int pitch) override;
+  void PresentRect(const std::uint32_t* pixels, int width, int height, int pitch, const Rect& changed) override;
   void SetSystemCursorVisible(bool visible) override;
   bool VideoAvailable() override;
   bool GraphicsAvailable() override;
@@ -59,8 +97,25 @@ class SdlBackend : public Backend {
 
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
+  // The path frames take now (after a fallback, the other one).
+  PresentPath CurrentPresentPath() const { return path_; }
+
  private:
   bool CreateFrameTexture(int width, int height);
+  // Makes the accelerated renderer and its frame texture; false when there
+  // is none.
+  bool CreateRenderer();
+  void DestroyRenderer();
+  RendererFacts DescribeRenderer();
+  // One present on the current path, the whole frame or only `changed`
+  // (null: all of it); false when it failed.
+  bool PresentOnPath(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed);
+  bool PresentToSurface(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed);
+  bool PresentToRenderer(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed);
+  // Shows the last frame again (the window was exposed).
+  void Reshow();
+  // The other path after a failed present, once.
+  bool FallBack();
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool videoReady_ = false;
@@ -69,6 +124,24 @@ class SdlBackend : public Backend {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  PresentPath path_ = PresentPath::Renderer;
+  bool fellBack_ = false;
+  bool graphicsReady_ = false;
+  std::string framebufferHint_;  // SDL_FRAMEBUFFER_ACCELERATION as the user set it
+  bool framebufferHintSet_ = false;
+  // Whether the path's copy of the frame (the texture, or the window surface
+  // with its bars) holds the whole last frame, so that a changed rectangle
+  // is enough; false after a switch, a new surface or a failed present.
+  bool textureCurrent_ = false;
+  SDL_Surface* surfaceShown_ = nullptr;  // the window surface the last frame went into
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  bool surfaceCurrent_ = false;
+  // The last frame shown, to show it again when the window was exposed or
+  // changed its size.
+  std::vector<std::uint32_t> lastFrame_;
+  int lastWidth_ = 0;
+  int lastHeight_ = 0;
   int clientWidth_ = 800;
   int clientHeight_ = 600;
   int displayMode_ = 0;
