@@ -247,8 +247,16 @@ for row in "${steps[@]}"; do
 done
 
 # --- the restored page --------------------------------------------------------------
-# The confirmation's はい, then the pointer where the play-through has it.
+# The confirmation's はい; the pointer goes where the play-through has it
+# once the screen has begun to fade out (the release was seen on はい).
 press 280 200 left
+for ((i = 0; i < 100; ++i)); do
+  check_game
+  shoot "$work/shot.png" || break
+  "$frame_compare" --mask "$indicator_mask" --mask "280,200,32,32" --mask "$slot1_mask" \
+    "$out/reference/load-confirm.png" "$work/shot.png" > /dev/null || break
+  sleep 0.1
+done
 xdotool mousemove --window "$window" "$final_x" "$final_y"
 masks=(--mask "$indicator_mask" --mask "$final_x,$final_y,32,32")
 deadline=$((SECONDS + 45))
