@@ -87,16 +87,19 @@ fail() {
 }
 
 # --- the play ---------------------------------------------------------------
-# One row per step: its name, the pointer (client pixels), the button
-# clicked there (none: the pointer is only moved), the frames the headless
-# run waits before its picture, the seconds the window is given to show it,
-# and whether slot 1 is masked (it holds the real save from the save on).
-# Where the pointer stays after the click, the game's cursor cell is masked.
+# One row per step: the name of the screen it leads to, the pointer
+# (client pixels), the button clicked there (none: the pointer is only
+# moved), the frames the headless run waits after the click before it takes
+# its picture (for the page: after the label first_page), the seconds the
+# window is given to show the same, and whether slot 1 is masked (it holds
+# the real save from the save on). The pointer stays where it clicked, and
+# the game's cursor cell there is masked.
 #
 # The save screen's slot 1 frame is at (42,136); its menu opens to its
 # right, the confirmation over the menu. The right-click menu's panel is at
 # (528,264): タイトルへ戻る is its first row, セーブ its fourth. Coming back
-# from the save screen the menu is still open.
+# from the save screen the menu is still open (a right click would close
+# it), so タイトルへ戻る is clicked at once.
 steps=(
   # name          x    y    button frames seconds slot1
   "title          900  700  none   61     90      no"
@@ -114,9 +117,8 @@ steps=(
   "load-confirm   300  165  left   20     10      yes"
 )
 # The last click is the load's はい at (280,200). The pointer while the
-# restored page is compared: where the click-mode
-# play-through left it (its last pointer before that frame), so that the
-# same cursor cell is masked.
+# restored page is compared: where the click-mode play-through has it (its
+# last pointer before that frame), so that the same cursor cell is masked.
 final_x=900
 final_y=700
 if [ -f "$click_play" ]; then
