@@ -128,7 +128,10 @@ if [ -f "$click_play" ]; then
 fi
 
 slot1_mask="42,136,164,150"
-indicator_mask="744,568,24,24"
+# The click-wait indicator, 16x16 at the window's bottom right with a pixel
+# around it: where msgwin puts it on the chapter's first page, and where
+# the window's default rectangle puts it from the next page on.
+indicator_masks=(--mask 746,567,18,18 --mask 772,567,18,18)
 record_options=(--text-option-a 0 --unlock-level 7)
 
 # --- the reference frames: the same clicks on the headless backend ------------
@@ -199,7 +202,7 @@ shoot() { xwd -id "$window" -silent 2> /dev/null | convert xwd:- PNG24:"$1" 2> /
 # masked; fails after SECONDS, keeping the last screenshot and the difference.
 await() {
   local name="$1" expected="$2" seconds="$3" x="$4" y="$5" slot1="$6"
-  local masks=(--mask "$indicator_mask" --mask "$x,$y,32,32")
+  local masks=("${indicator_masks[@]}" --mask "$x,$y,32,32")
   [ "$slot1" = yes ] && masks+=(--mask "$slot1_mask")
   local deadline=$((SECONDS + seconds))
   local shot="$work/shot.png"
@@ -255,12 +258,12 @@ press 280 200 left
 for ((i = 0; i < 100; ++i)); do
   check_game
   shoot "$work/shot.png" || break
-  "$frame_compare" --mask "$indicator_mask" --mask "280,200,32,32" --mask "$slot1_mask" \
+  "$frame_compare" "${indicator_masks[@]}" --mask "280,200,32,32" --mask "$slot1_mask" \
     "$out/reference/load-confirm.png" "$work/shot.png" > /dev/null || break
   sleep 0.1
 done
 xdotool mousemove --window "$window" "$final_x" "$final_y"
-masks=(--mask "$indicator_mask" --mask "$final_x,$final_y,32,32")
+masks=("${indicator_masks[@]}" --mask "$final_x,$final_y,32,32")
 deadline=$((SECONDS + 45))
 shot="$work/shot.png"
 while :; do
