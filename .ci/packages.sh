@@ -4,7 +4,7 @@ lumo_packages=(
   cmake g++ pkg-config
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libvorbis-dev libogg-dev libfreetype-dev fonts-noto-cjk
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  libx11-dev xvfb xauth xdotool x11-utils
+  libx11-dev xvfb xauth xdotool x11-utils x11-apps imagemagick
   clang libclang-rt-14-dev
 )
 
