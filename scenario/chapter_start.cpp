@@ -194,10 +194,14 @@ void ScenarioScene::RebuildStage() {
   if (stageRebuildSlots.background >= 0) {
     const auto x = stageState.backgroundX;
     const auto y = stageState.backgroundY;
-    ShowBackground(stageRebuildSlots.background, x, y, 100);
+    // A plain scale is built as `bg` builds one at that zoom (a `bgscale`
+    // grows the quad about its centre by the same total); a zoom about a
+    // point is laid over the picture at 100.
+    const bool scaled = stageState.backgroundScaled != 0;
+    ShowBackground(stageRebuildSlots.background, x, y, scaled ? stageState.backgroundZoom : 100);
     Sprite* current = currentBackground >= 0 && currentBackground <= 1 ? backgrounds[currentBackground] : nullptr;
     if (current != nullptr) {
-      if (stageState.backgroundZoom != 100) {
+      if (!scaled && stageState.backgroundZoom != 100) {
         current->StartZoomAt(stageState.backgroundZoom, 1, static_cast<float>(x), static_cast<float>(y));
       }
       if (stageState.layoutPattern != 0) current->StartAlphaFade(1, 1.0f, kDimmedBackgroundAlpha);

@@ -1,11 +1,15 @@
 // The restore of a saved position: the replay to the saved command, the
 // rebuild of the saved stage, and the requests the stage leaves behind.
+#include <ostream>
+
+#include "background_stage_fixture.h"
 #include "compiled_chapters.h"
 #include "core/load_batch.h"
 #include "core/save_data.h"
 #include "drawables/effects.h"
 #include "golden_image.h"
 #include "drawables/mask.h"
+#include "drawables/sprite.h"
 #include "scenario/expressions.h"
 #include "scenario_fixture.h"
 #include "scenario/stage_state.h"
@@ -14,6 +18,7 @@
 
 namespace {
 
+using script_test::Bytes;
 using script_test::Int;
 using script_test::Lit;
 using script_test::ScriptBuilder;
@@ -329,6 +334,94 @@ TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore)
   if (differing != 0) {
     WritePng("stage_fields_live.png", CropFrame(stage.data(), 0, 0, 800, 600));
     WritePng("stage_fields_restored.png", CropFrame(restored.data(), 0, 0, 800, 600));
+  }
+}
+
+// Operands of the background commands: little-endian halves, then bytes.
+Bytes Operands(std::initializer_list<std::int32_t> halves, std::initializer_list<std::uint8_t> bytes = {}) {
+  Bytes out;
+  for (const std::int32_t v : halves) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+// The drawn rectangle of a background (left, top, right, bottom vertex) and
+// its zoomPercent, which a later `bgscale` starts from.
+struct BackgroundPicture {
+  float left, top, right, bottom;
+  std::int32_t zoomPercent;
+  bool operator==(const BackgroundPicture&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const BackgroundPicture& p) {
+  return out << "(" << p.left << ", " << p.top << ")-(" << p.right << ", " << p.bottom << ") at " << p.zoomPercent;
+}
+BackgroundPicture PictureOf(const Sprite& s) {
+  return {s.vertices[0].x, s.vertices[0].y, s.vertices[3].x, s.vertices[3].y, s.zoomPercent};
+}
+
+// The background's zoom after save and restore: `bg`'s zoom and `bgscale`'s
+// scale are plain percentages about the centre and come back as the live
+// picture; `bgzoom`'s zoom about a point comes back as the live picture too;
+// a save written before the flag (0 at offset 89) restores as it always did,
+// a zoom about its point even where a `bgscale` wrote it. (Read as a zoom,
+// the scale cases land hundreds of pixels off.)
+TEST_F(StageFixture, BackgroundZoomAndScaleRestoreAsTheLivePicture) {
+  const Bytes bgscale = Operands({108, 240});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint8_t, Bytes>> commands;
+    std::uint8_t flag;                   // what the commands leave at offset 89
+    bool oldSave;                        // the flag cleared, as an older file holds it
+    const BackgroundPicture* expected;   // null: the live picture
+  };
+  // bgscale 108 read as a zoom by 2.08 about (0, 0), glided to the centre.
+  const BackgroundPicture oldRule{399.5f, 299.5f, 2063.5f, 1547.5f, 108};
+  const Case cases[] = {
+      {"bg at zoom 120", {{21, Operands({1, 120, -30, 20}, {0, 0})}}, 1, false, nullptr},
+      {"bg then bgscale 108", {{21, Operands({1, 100, 0, 0}, {0, 0})}, {53, bgscale}}, 1, false, nullptr},
+      {"bg at 120 then bgscale 90",
+       {{21, Operands({1, 120, 40, -10}, {0, 0})}, {53, Operands({90, 30})}}, 1, false, nullptr},
+      {"bgzoom 30 about (520, 190)",
+       {{21, Operands({1, 100, 0, 0}, {0, 0})}, {54, Operands({30, 90, 520, 190})}}, 0, false, nullptr},
+      {"old save after bgscale 108", {{21, Operands({1, 100, 0, 0}, {0, 0})}, {53, bgscale}}, 1, true, &oldRule},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptBuilder b;
+    b.Begin(1);
+    for (const auto& [opcode, operands] : c.commands) b.Cmd(opcode, {operands});
+    b.Wait(400).Ret();
+    StartUncovered(b.Build());
+    RunUntil([&] { return scene->pendingOpcode == 13; });
+    RunFrames(250);  // every scale and zoom has run its course
+    ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
+    const BackgroundPicture live = PictureOf(*scene->backgrounds[scene->currentBackground]);
+
+    std::uint8_t snapshot[kStageSnapshotSize];
+    WriteStageSnapshot(stageState, snapshot);
+    EXPECT_EQ(snapshot[89], c.flag);
+    if (c.oldSave) snapshot[89] = 0;
+    scene->Reset();
+    stageState = StageState{};
+    ReadStageSnapshot(snapshot, stageState);
+    Restore(1, stageState.scriptOffset);
+    RunFrame();
+    ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
+    const BackgroundPicture restored = PictureOf(*scene->backgrounds[scene->currentBackground]);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(restored, *c.expected);
+      continue;
+    }
+    // The live quad grew in many small steps, the restored one in one: an
+    // edge may land a pixel apart where the live sum runs past a whole one.
+    EXPECT_EQ(restored.zoomPercent, live.zoomPercent);
+    EXPECT_NEAR(restored.left, live.left, 1.0f) << restored << " live " << live;
+    EXPECT_NEAR(restored.top, live.top, 1.0f) << restored << " live " << live;
+    EXPECT_NEAR(restored.right, live.right, 1.0f) << restored << " live " << live;
+    EXPECT_NEAR(restored.bottom, live.bottom, 1.0f) << restored << " live " << live;
   }
 }
 
