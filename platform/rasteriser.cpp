@@ -45,6 +45,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Spans with AVX2 where the processor has it, chosen at run time; the SSE2
+// and scalar paths stay for the others and give the same pixels.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUMO_AVX2 1
+#include <immintrin.h>
+#define LUMO_AVX2_SPAN [[gnu::target("avx2")]]
+#endif
 
 namespace raster {
 namespace {
@@ -738,6 +745,113 @@ void ColumnRun(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo,
 }
 #endif
 
+#if defined(LUMO_AVX2)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// lerp(c0, c1, f) on the 8-bit channels of the low (kHigh false) or high
+// halves of each 128-bit lane of c0 and c1, into 16-bit lanes; f holds each
+// lane's fraction. c0 * 256 + 128 + (c1 - c0) * f lies in 0 .. 65408, so the
+// 16-bit arithmetic modulo 2^16 gives it exactly.
+template <bool kHigh>
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i LerpHalf(__m256i c0, __m256i c1, __m256i f) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i a = kHigh ? _mm256_unpackhi_epi8(c0, zero) : _mm256_unpacklo_epi8(c0, zero);
+  const __m256i b = kHigh ? _mm256_unpackhi_epi8(c1, zero) : _mm256_unpacklo_epi8(c1, zero);
+  const __m256i scaled = kHigh ? _mm256_unpackhi_epi8(half, c0) : _mm256_unpacklo_epi8(half, c0);  // c0 * 256 + 128
+  return _mm256_srli_epi16(_mm256_add_epi16(scaled, _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+}
+
+// colour (*) alpha in the B, G, R lanes of each pixel of `texel` (16-bit
+// lanes, two pixels per 128-bit lane), the blend alpha in its alpha lane:
+// texel.a, or texel.a (*) da when `scaled`.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i Added(__m256i texel, bool scaled, __m256i da) {
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  __m256i a = _mm256_shuffle_epi8(texel, alphas);
+  if (scaled) a = Div255x16(_mm256_mullo_epi16(a, da));
+  // With 255 in the alpha lane its product is the blend alpha itself.
+  return Div255x16(_mm256_mullo_epi16(_mm256_or_si256(texel, _mm256_set1_epi64x(0x00FF000000000000ll)), a));
+}
+
+// The additive LINEAR span of RowRun for 0 <= ds <= one texel and a white
+// diffuse colour (with any alpha), eight pixels per step. Column k holds
+// column lo + k blended along v, as a texel; eight pixels read at most nine
+// neighbouring columns from the first one's, so each step gathers its left
+// and right columns with two permutes of eight columns. Every lerp, product
+// and sum is the channel arithmetic of Lerp, Div255 and BlendAdd.
+template <Tint T, AddressU A>
+LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count,
+                                     u32* dst, u32* end, i64 s, i64 ds, u32 d, bool alphaSelect) {
+  thread_local u32 columns[kTargetWidth + 16];
+  int k = 0;
+  if (lo >= 0 && lo + count < tex.width) {
+    const u32* p0 = r0 + lo;
+    const u32* p1 = r1 + lo;
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(fy));
+    const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+    for (; k + 8 <= count + 1; k += 8) {
+      if ((k & 15) == 0) Prefetch(p1 + k, below);
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + k));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k),
+                          _mm256_packus_epi16(LerpHalf<false>(c0, c1, f), LerpHalf<true>(c0, c1, f)));
+    }
+    for (; k <= count; ++k) columns[k] = Lerp(p0[k], p1[k], fy);
+  } else {
+    for (; k <= count; ++k) {
+      const int c = WrapUAs<A>(tex, lo + k);
+      columns[k] = Lerp(r0[c], r1[c], fy);
+    }
+  }
+  // The blend alpha: texel.a itself, or texel.a (*) diffuse.a.
+  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
+  const __m256i da = _mm256_set1_epi16(static_cast<short>(d >> 24));
+  // From here on s counts from column lo, and at holds each pixel's s less
+  // its step's first column.
+  s -= lo * kUnit;
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<int>(ds)));
+  // Per 128-bit lane: the fraction (byte 1 of at) of its first two pixels,
+  // resp. last two, in the 16-bit lanes of their channels; and the alpha lane
+  // of each of two pixels copied into all four of its lanes.
+  const __m256i firstFractions = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1,
+                                                  1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+  const __m256i lastFractions = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1,
+                                                 9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  for (; end - dst >= 8; dst += 8, s += 8 * ds) {
+    const i64 base = s >> 16;
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m256i offsets = _mm256_srli_epi32(at, 16);
+    const __m256i left = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base)), offsets);
+    const __m256i right = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base + 1)), offsets);
+    const __m256i first = Added(LerpHalf<false>(left, right, _mm256_shuffle_epi8(at, firstFractions)), scaled, da);
+    const __m256i last = Added(LerpHalf<true>(left, right, _mm256_shuffle_epi8(at, lastFractions)), scaled, da);
+    __m256i sum = _mm256_packus_epi16(first, last);
+    // The alpha byte: 0xFF where the blend alpha is not 0; 0 leaves the pixel.
+    sum = _mm256_or_si256(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(sum, zero), alphaByte));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_adds_epu8(old, sum));
+  }
+  for (; dst != end; ++dst, s += ds) {
+    const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
+    const u32* c = columns + (s >> 16);
+    StoreTinted<BlendMode::Add, T>(*dst, Lerp(c[0], c[1], fx), d, alphaSelect);
+  }
+}
+#endif
+
 // Texels along the row with t constant: u stepped per pixel. With LINEAR the
 // columns the span reads are blended along v once, into a row of their own,
 // when there are not many more of them than pixels.
@@ -754,6 +868,15 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     const i64 first = s >> 16, last = (s + ds * (n - 1)) >> 16;
     const i64 lo = std::min(first, last), hi = std::max(first, last) + 1;
     if (hi - lo + 1 <= n + 2) {
+#if defined(LUMO_AVX2)
+      if constexpr (B == BlendMode::Add && T != Tint::Full) {
+        if (ds >= 0 && ds <= kUnit && HasAvx2()) {
+          AddColumnRunAvx2<T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
+                                 cx.alphaSelect);
+          return;
+        }
+      }
+#endif
 #if defined(__SSE2__)
       ColumnRun<B, T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
                          cx.alphaSelect);
