@@ -539,6 +539,68 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 }
 #endif
 
+#if defined(LUMO_AVX2)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// round((colour * a + old * (255 - a)) / 255) on every channel of eight
+// pixels, alpha byte 0xFF: OverFour eight pixels wide. `a` and `ia` hold the
+// blend alpha and 255 minus it in every 16-bit lane.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverEight(__m256i colour, __m256i old, __m256i a, __m256i ia) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(colour, zero), a),
+                                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), ia)));
+  const __m256i high = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(colour, zero), a),
+                                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), ia)));
+  return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// A fading picture copied one to one (BlitRun, blending over with the alpha
+// `a` of a white diffuse colour, 0 < a): from texel k on, the runs of sixteen
+// texels that are all transparent (left alone) or all opaque (blended with
+// `a`), sixteen per step; returns where the first other run starts, or the
+// last k with fewer than sixteen texels left.
+LUMO_AVX2_SPAN int FadeRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, std::uintptr_t ahead) {
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
+  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; k + 16 <= n; k += 16) {
+    Prefetch(src + k, ahead);
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
+    if (_mm256_testz_si256(_mm256_or_si256(t0, t1), alpha)) continue;
+    const __m256i both = _mm256_and_si256(_mm256_and_si256(t0, t1), alpha);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(both, alpha)) != -1) return k;
+    u32* p = dst + k;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        OverEight(t0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fade, inverse));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8),
+                        OverEight(t1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), fade, inverse));
+  }
+  return k;
+}
+
+// ShadeFill's blend over the pixels [x, end) with the alpha 0 < a < 255,
+// eight per step; returns where it stopped (fewer than eight left).
+LUMO_AVX2_SPAN int FillOverAvx2(u32* row, int x, int end, u32 colour, u32 a) {
+  const __m256i source = _mm256_set1_epi32(static_cast<int>(colour));
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
+  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+  for (; x + 8 <= end; x += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(row + x);
+    _mm256_storeu_si256(p, OverEight(source, _mm256_loadu_si256(p), fade, inverse));
+  }
+  return x;
+}
+#endif
+
 // Texels copied one to one from a row of the texture, no wrapping inside;
 // `ahead` is the texture's row size in bytes: the next row of pixels reads
 // the texels below.
@@ -557,6 +619,14 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   const bool fades = kFades && !alphaSelect && (d >> 24) != 0;
   const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
   for (; k + 16 <= n; k += 16) {
+#if defined(LUMO_AVX2)
+    if constexpr (kFades) {
+      if (fades && HasAvx2()) {
+        k = FadeRunsAvx2(dst, src, k, n, d >> 24, ahead);
+        if (k + 16 > n) break;
+      }
+    }
+#endif
     Prefetch(src + k, ahead);
     const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
     const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
@@ -746,27 +816,18 @@ void ColumnRun(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo,
 #endif
 
 #if defined(LUMO_AVX2)
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
-LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
-  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
-}
 
 // lerp(c0, c1, f) on the 8-bit channels of the low (kHigh false) or high
-// halves of each 128-bit lane of c0 and c1, into 16-bit lanes; f holds each
-// lane's fraction. c0 * 256 + 128 + (c1 - c0) * f lies in 0 .. 65408, so the
-// 16-bit arithmetic modulo 2^16 gives it exactly.
+// halves of each 128-bit lane of c0 and c1, into 16-bit lanes; f7 holds each
+// lane's fraction times 128. With d = c1 - c0 (|d| <= 255, so d * f7 fits 32
+// bits), mulhrs gives ((d * f7 >> 14) + 1) >> 1 = (d * f + 128) >> 8 rounded
+// down, and c0 plus that is (c0 * (256 - f) + c1 * f + 128) >> 8 exactly.
 template <bool kHigh>
-LUMO_AVX2_SPAN LUMO_PIXEL __m256i LerpHalf(__m256i c0, __m256i c1, __m256i f) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi8(static_cast<char>(0x80));
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i LerpHalf(__m256i c0, __m256i c1, __m256i f7) {
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i a = kHigh ? _mm256_unpackhi_epi8(c0, zero) : _mm256_unpacklo_epi8(c0, zero);
   const __m256i b = kHigh ? _mm256_unpackhi_epi8(c1, zero) : _mm256_unpacklo_epi8(c1, zero);
-  const __m256i scaled = kHigh ? _mm256_unpackhi_epi8(half, c0) : _mm256_unpacklo_epi8(half, c0);  // c0 * 256 + 128
-  return _mm256_srli_epi16(_mm256_add_epi16(scaled, _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f)), 8);
+  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f7));
 }
 
 // colour (*) alpha in the B, G, R lanes of each pixel of `texel` (16-bit
@@ -795,7 +856,7 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
   if (lo >= 0 && lo + count < tex.width) {
     const u32* p0 = r0 + lo;
     const u32* p1 = r1 + lo;
-    const __m256i f = _mm256_set1_epi16(static_cast<short>(fy));
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(fy << 7));
     const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
     for (; k + 8 <= count + 1; k += 8) {
       if ((k & 15) == 0) Prefetch(p1 + k, below);
@@ -819,13 +880,13 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
   s -= lo * kUnit;
   const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                            _mm256_set1_epi32(static_cast<int>(ds)));
-  // Per 128-bit lane: the fraction (byte 1 of at) of its first two pixels,
-  // resp. last two, in the 16-bit lanes of their channels; and the alpha lane
-  // of each of two pixels copied into all four of its lanes.
-  const __m256i firstFractions = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1,
-                                                  1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1);
-  const __m256i lastFractions = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1,
-                                                 9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+  // Per 128-bit lane: the fraction times 128 of its first two pixels, resp.
+  // last two, copied into the 16-bit lanes of their channels.
+  const __m256i firstFractions = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                                  0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i lastFractions = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  const __m256i fractionBits = _mm256_set1_epi32(0xFF00);
   const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
   for (; end - dst >= 8; dst += 8, s += 8 * ds) {
@@ -836,8 +897,9 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base)), offsets);
     const __m256i right = _mm256_permutevar8x32_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base + 1)), offsets);
-    const __m256i first = Added(LerpHalf<false>(left, right, _mm256_shuffle_epi8(at, firstFractions)), scaled, da);
-    const __m256i last = Added(LerpHalf<true>(left, right, _mm256_shuffle_epi8(at, lastFractions)), scaled, da);
+    const __m256i f7 = _mm256_srli_epi32(_mm256_and_si256(at, fractionBits), 1);
+    const __m256i first = Added(LerpHalf<false>(left, right, _mm256_shuffle_epi8(f7, firstFractions)), scaled, da);
+    const __m256i last = Added(LerpHalf<true>(left, right, _mm256_shuffle_epi8(f7, lastFractions)), scaled, da);
     __m256i sum = _mm256_packus_epi16(first, last);
     // The alpha byte: 0xFF where the blend alpha is not 0; 0 leaves the pixel.
     sum = _mm256_or_si256(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(sum, zero), alphaByte));
@@ -1039,6 +1101,9 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
     const u64 srb2 = (static_cast<u64>(srb) << 32) | srb;
     const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
     int x = xa;
+#if defined(LUMO_AVX2)
+    if (HasAvx2()) x = FillOverAvx2(row, x, xb + 1, colour, a);
+#endif
 #if defined(__SSE2__)
     // Four pixels per step.
     const __m128i zero = _mm_setzero_si128();
