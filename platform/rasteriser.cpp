@@ -51,6 +51,7 @@
 #define LUMO_AVX2 1
 #include <immintrin.h>
 #define LUMO_AVX2_SPAN [[gnu::target("avx2")]]
+#define LUMO_AVX512_SPAN [[gnu::target("avx2,avx512f,avx512bw")]]
 #endif
 
 namespace raster {
@@ -60,6 +61,7 @@ using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
 bool fastPaths = true;
+Vectors vectorLimit = Vectors::Avx512;
 
 // The per-pixel helpers below must inline into every span loop.
 #define LUMO_PIXEL [[gnu::always_inline]] inline
@@ -542,7 +544,11 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 #if defined(LUMO_AVX2)
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return has && vectorLimit >= Vectors::Avx2;
+}
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has && HasAvx2() && vectorLimit >= Vectors::Avx512;
 }
 
 // Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
@@ -912,6 +918,82 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
     StoreTinted<BlendMode::Add, T>(*dst, Lerp(c[0], c[1], fx), d, alphaSelect);
   }
 }
+// AddColumnRunAvx2 sixteen pixels per step, with the same lane layout in
+// each 128-bit lane; the last step stores only the pixels left. (The masked
+// forms of some intrinsics, all lanes on, spare GCC's warnings about the
+// undefined lanes of the plain ones.)
+constexpr __mmask16 kAll = 0xFFFF;
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
+
+template <bool kHigh>
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i LerpHalf512(__m512i c0, __m512i c1, __m512i f7) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i a = kHigh ? _mm512_unpackhi_epi8(c0, zero) : _mm512_unpacklo_epi8(c0, zero);
+  const __m512i b = kHigh ? _mm512_unpackhi_epi8(c1, zero) : _mm512_unpacklo_epi8(c1, zero);
+  return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f7));
+}
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Added512(__m512i texel, bool scaled, __m512i da) {
+  const __m512i alphas = Broadcast512(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  __m512i a = _mm512_shuffle_epi8(texel, alphas);
+  if (scaled) a = Div255x32(_mm512_mullo_epi16(a, da));
+  return Div255x32(_mm512_mullo_epi16(_mm512_or_si512(texel, _mm512_set1_epi64(0x00FF000000000000ll)), a));
+}
+
+template <Tint T, AddressU A>
+LUMO_AVX512_SPAN void AddColumnRunAvx512(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count,
+                                         u32* dst, u32* end, i64 s, i64 ds, u32 d, bool alphaSelect) {
+  thread_local u32 columns[kTargetWidth + 32];
+  int k = 0;
+  if (lo >= 0 && lo + count < tex.width) {
+    const u32* p0 = r0 + lo;
+    const u32* p1 = r1 + lo;
+    const __m512i f = _mm512_set1_epi16(static_cast<short>(fy << 7));
+    const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+    for (; k + 16 <= count + 1; k += 16) {
+      Prefetch(p1 + k, below);
+      const __m512i c0 = _mm512_loadu_si512(p0 + k);
+      const __m512i c1 = _mm512_loadu_si512(p1 + k);
+      _mm512_storeu_si512(columns + k, _mm512_packus_epi16(LerpHalf512<false>(c0, c1, f), LerpHalf512<true>(c0, c1, f)));
+    }
+    for (; k <= count; ++k) columns[k] = Lerp(p0[k], p1[k], fy);
+  } else {
+    for (; k <= count; ++k) {
+      const int c = WrapUAs<A>(tex, lo + k);
+      columns[k] = Lerp(r0[c], r1[c], fy);
+    }
+  }
+  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
+  const __m512i da = _mm512_set1_epi16(static_cast<short>(d >> 24));
+  s -= lo * kUnit;
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(static_cast<int>(ds)));
+  const __m512i firstFractions = Broadcast512(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+  const __m512i lastFractions =
+      Broadcast512(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+  const __m512i fractionBits = _mm512_set1_epi32(0xFF00);
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; dst < end; dst += 16, s += 16 * ds) {
+    const i64 base = s >> 16;
+    const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m512i offsets = _mm512_maskz_srli_epi32(kAll, at, 16);
+    const __m512i left = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base));
+    const __m512i right = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base + 1));
+    const __m512i f7 = _mm512_maskz_srli_epi32(kAll, _mm512_and_si512(at, fractionBits), 1);
+    const __m512i first = Added512(LerpHalf512<false>(left, right, _mm512_shuffle_epi8(f7, firstFractions)), scaled, da);
+    const __m512i last = Added512(LerpHalf512<true>(left, right, _mm512_shuffle_epi8(f7, lastFractions)), scaled, da);
+    __m512i sum = _mm512_packus_epi16(first, last);
+    sum = _mm512_mask_or_epi32(sum, _mm512_test_epi32_mask(sum, alphaByte), sum, alphaByte);
+    const __mmask16 keep = end - dst >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (end - dst)) - 1);
+    const __m512i old = _mm512_maskz_loadu_epi32(keep, dst);
+    _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(old, sum));
+  }
+}
 #endif
 
 // Texels along the row with t constant: u stepped per pixel. With LINEAR the
@@ -932,6 +1014,11 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     if (hi - lo + 1 <= n + 2) {
 #if defined(LUMO_AVX2)
       if constexpr (B == BlendMode::Add && T != Tint::Full) {
+        if (ds >= 0 && ds <= kUnit && HasAvx512()) {
+          AddColumnRunAvx512<T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
+                                   cx.alphaSelect);
+          return;
+        }
         if (ds >= 0 && ds <= kUnit && HasAvx2()) {
           AddColumnRunAvx2<T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
                                  cx.alphaSelect);
@@ -1261,5 +1348,7 @@ void ClearTarget(std::uint32_t* target, std::uint32_t color) {
 
 void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }
 bool FastPathsEnabled() { return fastPaths; }
+
+void LimitVectors(Vectors widest) { vectorLimit = widest; }
 
 }  // namespace raster
