@@ -605,6 +605,45 @@ LUMO_AVX2_SPAN int FillOverAvx2(u32* row, int x, int end, u32 colour, u32 a) {
   }
   return x;
 }
+// Texels of one texture row, point sampled with u stepping by 0 <= ds <= one
+// texel from s >= 0, written (Write) or blended over with their own alpha
+// (Over) by a white diffuse colour: eight pixels per step from eight
+// neighbouring texels, permuted, while those lie inside the row. Advances x
+// and s past the pixels done.
+template <BlendMode B>
+LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int width, i64& s, i64 ds) {
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<int>(ds)));
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  for (; x + 8 <= end; x += 8, s += 8 * ds) {
+    const i64 base = s >> 16;
+    if (base + 8 > width) break;
+    const __m256i offsets =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps), 16);
+    const __m256i texels =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + base)), offsets);
+    __m256i* p = reinterpret_cast<__m256i*>(row + x);
+    if constexpr (B == BlendMode::Write) {
+      _mm256_storeu_si256(p, _mm256_or_si256(texels, alphaByte));
+    } else {
+      if (_mm256_testz_si256(texels, alphaByte)) continue;
+      const __m256i old = _mm256_loadu_si256(p);
+      const __m256i low = _mm256_unpacklo_epi8(texels, zero), high = _mm256_unpackhi_epi8(texels, zero);
+      const __m256i aLow = _mm256_shuffle_epi8(low, alphas), aHigh = _mm256_shuffle_epi8(high, alphas);
+      const __m256i blendLow = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(low, aLow), _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full, aLow))));
+      const __m256i blendHigh = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(high, aHigh), _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full, aHigh))));
+      const __m256i out = _mm256_or_si256(_mm256_packus_epi16(blendLow, blendHigh), alphaByte);
+      // Texels with alpha 0 leave their pixels.
+      const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(texels, alphaByte), zero);
+      _mm256_storeu_si256(p, _mm256_blendv_epi8(out, old, keep));
+    }
+  }
+}
 #endif
 
 // Texels copied one to one from a row of the texture, no wrapping inside;
@@ -1096,6 +1135,11 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
   } else {
     const u32* r = tex.texels + tex.WrapV(t >> 16) * tex.width;
     int x = xa;
+#if defined(LUMO_AVX2)
+    if constexpr (T == Tint::White && B != BlendMode::Add) {
+      if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx2()) PointRunAvx2<B>(row, x, xb + 1, r, tex.width, s, ds);
+    }
+#endif
 #if defined(__SSE2__)
     const TintFactors tint = TintLanes(d, cx.alphaSelect);
     for (; x + 4 <= xb + 1; x += 4, s += 4 * ds) {

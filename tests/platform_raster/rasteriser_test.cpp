@@ -491,8 +491,9 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPathOnAlphaRuns) {
   reference->Release();
 }
 
-// The vector spans (additive LINEAR rows, fading pictures copied one to one,
-// translucent fills), at every vector width the processor offers, give the
+// The vector spans (additive LINEAR rows, point sampled rows written or
+// blended over, fading pictures copied one to one, translucent fills), at
+// every vector width the processor offers, give the
 // pixels of the general path: span lengths around their steps of 4, 8 and 16
 // pixels, starts at every alignment, u steps from a sixteenth of a texel to
 // just over one (and mirrored), rows that wrap or clamp at the texture's
@@ -511,30 +512,42 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
     int texture;  // -1 untextured
     Blend dest;
     bool linear, clamp, select;
+    bool blend = true;
   };
   std::vector<Draw> draws;
   const int lengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 23, 31, 33, 47, 63, 65, 130, 799, 800};
   const float steps[] = {1.0f / 16, 0.25f, 0.5f, 0.75f, 0.999f, 1.0f, 1.001f, 1.5f, -0.5f};
   const Color diffuses[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x01FFFFFFu, 0xFEFFFFFFu, 0x00FFFFFFu, 0xC0806040u};
+  std::mt19937 random(29);
+  const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
   int n = 0;
   for (const int length : lengths) {
     for (const float step : steps) {
-      const int texture = n % 2;
-      const float tw = texture == 0 ? 256.0f : 48.0f;
-      const float x = static_cast<float>(n % 16) - 0.5f + (n % 3 == 2 ? 0.3f : 0.0f);
-      const float y = static_cast<float>((n * 7) % 560) - 0.5f;
-      // u starts anywhere, also before the texture's left edge.
-      const float u0 = (static_cast<float>(n % 5) - 1.0f) * 0.37f + static_cast<float>(n % 7) / (3 * tw);
-      const float u1 = u0 + step * static_cast<float>(length) / tw;
-      const Color diffuse = diffuses[n % 6];
-      Draw d{MakeQuad(x, y, x + static_cast<float>(length), y + 3, diffuse, u0, 0.3f, u1, 0.3f + 3.0f / 40),
-             texture, Blend::One, true, n % 4 == 3, n % 5 == 4};
-      draws.push_back(d);
-      // The same row as a trapezoid: its bottom edge a little longer.
-      d.quad[3].x += 5;
-      d.quad[2].x -= 2;
-      draws.push_back(d);
-      ++n;
+      for (const int texture : {0, 1}) {
+        const float tw = texture == 0 ? 256.0f : 48.0f;
+        const float x = static_cast<float>(pick(16)) - 0.5f + (pick(3) == 0 ? 0.3f : 0.0f);
+        const float y = static_cast<float>(pick(560)) - 0.5f;
+        // u starts anywhere, also before the texture's left edge.
+        const float u0 = static_cast<float>(pick(5) - 1) * 0.37f + static_cast<float>(pick(7)) / (3 * tw);
+        const float u1 = u0 + step * static_cast<float>(length) / tw;
+        const Color diffuse = diffuses[pick(6)];
+        const bool clamp = pick(3) == 0, select = pick(4) == 0;
+        Draw d{MakeQuad(x, y, x + static_cast<float>(length), y + 3, diffuse, u0, 0.3f, u1, 0.3f + 3.0f / 40),
+               texture, Blend::One, true, clamp, select};
+        draws.push_back(d);
+        // The same row as a trapezoid: its bottom edge a little longer.
+        d.quad[3].x += 5;
+        d.quad[2].x -= 2;
+        draws.push_back(d);
+        // Point sampled, blended over and written, mostly under white.
+        Draw point{MakeQuad(x, y, x + static_cast<float>(length), y + 3, pick(3) == 0 ? diffuse : 0xFFFFFFFFu, u0,
+                            0.3f, u1, 0.3f + 3.0f / 40),
+                   texture, Blend::InvSrcAlpha, false, clamp, select};
+        draws.push_back(point);
+        point.blend = false;
+        point.quad[3].x += 3;
+        draws.push_back(point);
+      }
     }
     for (int shift = 0; shift < 3; ++shift) {
       const float x = static_cast<float>(shift * 5 + length % 16) - 0.5f, y = static_cast<float>((n * 11) % 590) - 0.5f;
@@ -554,7 +567,7 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
   PresentParameters parameters;
   IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
   auto apply = [&](IDirect3DDevice9* target, const Draw& d) {
-    target->SetRenderState(RenderState::AlphaBlendEnable, 1u);
+    target->SetRenderState(RenderState::AlphaBlendEnable, d.blend ? 1u : 0u);
     target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
     target->SetRenderState(RenderState::DestBlend, d.dest);
     const TextureFilter filter = d.linear ? TextureFilter::Linear : TextureFilter::Point;
