@@ -568,12 +568,13 @@ LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverEight(__m256i colour, __m256i old, __m256i
   return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
-// A fading picture copied one to one (BlitRun, blending over with the alpha
-// `a` of a white diffuse colour, 0 < a): from texel k on, the runs of sixteen
-// texels that are all transparent (left alone) or all opaque (blended with
-// `a`), sixteen per step; returns where the first other run starts, or the
-// last k with fewer than sixteen texels left.
-LUMO_AVX2_SPAN int FadeRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, std::uintptr_t ahead) {
+// A picture copied one to one (BlitRun, blending over under a white diffuse
+// colour): from texel k on, the runs of sixteen texels that are all
+// transparent (left alone) or all opaque (copied; or, kFade, blended with
+// the diffuse alpha 0 < a), sixteen per step; returns where the first other
+// run starts, or the last k with fewer than sixteen texels left.
+template <bool kFade>
+LUMO_AVX2_SPAN int OpaqueRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, std::uintptr_t ahead) {
   const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
   const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -584,11 +585,14 @@ LUMO_AVX2_SPAN int FadeRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, s
     if (_mm256_testz_si256(_mm256_or_si256(t0, t1), alpha)) continue;
     const __m256i both = _mm256_and_si256(_mm256_and_si256(t0, t1), alpha);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(both, alpha)) != -1) return k;
-    u32* p = dst + k;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        OverEight(t0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fade, inverse));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8),
-                        OverEight(t1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), fade, inverse));
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    if constexpr (kFade) {
+      _mm256_storeu_si256(p, OverEight(t0, _mm256_loadu_si256(p), fade, inverse));
+      _mm256_storeu_si256(p + 1, OverEight(t1, _mm256_loadu_si256(p + 1), fade, inverse));
+    } else {
+      _mm256_storeu_si256(p, t0);
+      _mm256_storeu_si256(p + 1, t1);
+    }
   }
   return k;
 }
@@ -665,9 +669,10 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
   for (; k + 16 <= n; k += 16) {
 #if defined(LUMO_AVX2)
-    if constexpr (kFades) {
-      if (fades && HasAvx2()) {
-        k = FadeRunsAvx2(dst, src, k, n, d >> 24, ahead);
+    if constexpr (kCopies || kFades) {
+      // (Not worth its call on the short rows of letters.)
+      if ((kCopies || fades) && n >= 64 && HasAvx2()) {
+        k = OpaqueRunsAvx2<kFades>(dst, src, k, n, d >> 24, ahead);
         if (k + 16 > n) break;
       }
     }
