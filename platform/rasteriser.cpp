@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -667,51 +668,64 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   constexpr bool kFades = B == BlendMode::Over && T == Tint::AlphaOnly;
   const bool fades = kFades && !alphaSelect && (d >> 24) != 0;
   const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
-  for (; k + 16 <= n; k += 16) {
-#if defined(LUMO_AVX2)
-    if constexpr (kCopies || kFades) {
-      // (Not worth its call on the short rows of letters.)
-      if ((kCopies || fades) && n >= 64 && HasAvx2()) {
+  // With kWide the runs of transparent and opaque texels go sixteen per step
+  // to OpaqueRunsAvx2, and each other run of sixteen through the loop below;
+  // the loop is compiled once with that call and once without.
+  const auto blocks = [&](auto wide) {
+    static_cast<void>(wide);
+    for (; k + 16 <= n; k += 16) {
+  #if defined(LUMO_AVX2)
+      if constexpr (decltype(wide)::value) {
         k = OpaqueRunsAvx2<kFades>(dst, src, k, n, d >> 24, ahead);
         if (k + 16 > n) break;
       }
-    }
-#endif
-    Prefetch(src + k, ahead);
-    const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
-    const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
-    if constexpr (kSkips) {
-      if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
-    }
-    if constexpr (kCopies || kFades) {
-      if ((kCopies || fades) &&
-          OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
-        if constexpr (kCopies) {
-          std::memcpy(dst + k, src + k, 64);
-        } else {
-          for (int q = 0; q < 16; q += 4) {
-            const __m128i t = LoadFour(src + k + q);
-            const __m128i old = LoadFour(dst + k + q);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
-                             OverFour(LowChannels(t), HighChannels(t), fade, old));
-          }
-        }
-        continue;
-      }
-    }
-    const __m128i t[4] = {t0, t1, t2, t3};
-    for (int q = 0; q < 4; ++q) {
+  #endif
+      Prefetch(src + k, ahead);
+      const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
+      const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
       if constexpr (kSkips) {
-        if (ClearMask(t[q]) == 0xFFFF) continue;
+        if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
       }
-      if constexpr (kCopies) {
-        if (OpaqueMask(t[q]) == 0xFFFF) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
+      if constexpr (kCopies || kFades) {
+        if ((kCopies || fades) &&
+            OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
+          if constexpr (kCopies) {
+            std::memcpy(dst + k, src + k, 64);
+          } else {
+            for (int q = 0; q < 16; q += 4) {
+              const __m128i t = LoadFour(src + k + q);
+              const __m128i old = LoadFour(dst + k + q);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
+                               OverFour(LowChannels(t), HighChannels(t), fade, old));
+            }
+          }
           continue;
         }
       }
-      FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
+      const __m128i t[4] = {t0, t1, t2, t3};
+      for (int q = 0; q < 4; ++q) {
+        if constexpr (kSkips) {
+          if (ClearMask(t[q]) == 0xFFFF) continue;
+        }
+        if constexpr (kCopies) {
+          if (OpaqueMask(t[q]) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
+            continue;
+          }
+        }
+        FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
+      }
     }
+  };
+  bool wide = false;
+#if defined(LUMO_AVX2)
+  // (Not worth its calls on the short rows of letters.)
+  wide = (kCopies || fades) && n >= 64 && HasAvx2();
+#endif
+  if (wide) {
+    blocks(std::true_type{});
+  } else {
+    blocks(std::false_type{});
   }
   for (; k + 4 <= n; k += 4) FourTinted<B, T>(dst + k, LoadFour(src + k), tint);
 #else
