@@ -543,12 +543,20 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 #endif
 
 #if defined(LUMO_AVX2)
+// (__builtin_cpu_init first: these may run before the constructors that
+// would otherwise have set the processor's features up.)
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
   return has && vectorLimit >= Vectors::Avx2;
 }
 bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+  }();
   return has && HasAvx2() && vectorLimit >= Vectors::Avx512;
 }
 
