@@ -42,10 +42,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// Spans with AVX2 where the processor has it, chosen at run time; the SSE2
+// and scalar paths stay for the others and give the same pixels.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUMO_AVX2 1
+#include <immintrin.h>
+#define LUMO_AVX2_SPAN [[gnu::target("avx2")]]
+#define LUMO_AVX512_SPAN [[gnu::target("avx2,avx512f,avx512bw")]]
 #endif
 
 namespace raster {
@@ -55,6 +64,7 @@ using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
 bool fastPaths = true;
+Vectors vectorLimit = Vectors::Avx512;
 
 // The per-pixel helpers below must inline into every span loop.
 #define LUMO_PIXEL [[gnu::always_inline]] inline
@@ -534,6 +544,123 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 }
 #endif
 
+#if defined(LUMO_AVX2)
+// (__builtin_cpu_init first: these may run before the constructors that
+// would otherwise have set the processor's features up.)
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && vectorLimit >= Vectors::Avx2;
+}
+bool HasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+  }();
+  return has && HasAvx2() && vectorLimit >= Vectors::Avx512;
+}
+
+// Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// round((colour * a + old * (255 - a)) / 255) on every channel of eight
+// pixels, alpha byte 0xFF: OverFour eight pixels wide. `a` and `ia` hold the
+// blend alpha and 255 minus it in every 16-bit lane.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverEight(__m256i colour, __m256i old, __m256i a, __m256i ia) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(colour, zero), a),
+                                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), ia)));
+  const __m256i high = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(colour, zero), a),
+                                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), ia)));
+  return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// A picture copied one to one (BlitRun, blending over under a white diffuse
+// colour): from texel k on, the runs of sixteen texels that are all
+// transparent (left alone) or all opaque (copied; or, kFade, blended with
+// the diffuse alpha 0 < a), sixteen per step; returns where the first other
+// run starts, or the last k with fewer than sixteen texels left.
+template <bool kFade>
+LUMO_AVX2_SPAN int OpaqueRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, std::uintptr_t ahead) {
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
+  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; k + 16 <= n; k += 16) {
+    Prefetch(src + k, ahead);
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
+    if (_mm256_testz_si256(_mm256_or_si256(t0, t1), alpha)) continue;
+    const __m256i both = _mm256_and_si256(_mm256_and_si256(t0, t1), alpha);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(both, alpha)) != -1) return k;
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    if constexpr (kFade) {
+      _mm256_storeu_si256(p, OverEight(t0, _mm256_loadu_si256(p), fade, inverse));
+      _mm256_storeu_si256(p + 1, OverEight(t1, _mm256_loadu_si256(p + 1), fade, inverse));
+    } else {
+      _mm256_storeu_si256(p, t0);
+      _mm256_storeu_si256(p + 1, t1);
+    }
+  }
+  return k;
+}
+
+// ShadeFill's blend over the pixels [x, end) with the alpha 0 < a < 255,
+// eight per step; returns where it stopped (fewer than eight left).
+LUMO_AVX2_SPAN int FillOverAvx2(u32* row, int x, int end, u32 colour, u32 a) {
+  const __m256i source = _mm256_set1_epi32(static_cast<int>(colour));
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
+  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+  for (; x + 8 <= end; x += 8) {
+    __m256i* p = reinterpret_cast<__m256i*>(row + x);
+    _mm256_storeu_si256(p, OverEight(source, _mm256_loadu_si256(p), fade, inverse));
+  }
+  return x;
+}
+// Texels of one texture row, point sampled with u stepping by 0 <= ds <= one
+// texel from s >= 0, written (Write) or blended over with their own alpha
+// (Over) by a white diffuse colour: eight pixels per step from eight
+// neighbouring texels, permuted, while those lie inside the row. Advances x
+// and s past the pixels done.
+template <BlendMode B>
+LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int width, i64& s, i64 ds) {
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<int>(ds)));
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  for (; x + 8 <= end; x += 8, s += 8 * ds) {
+    const i64 base = s >> 16;
+    if (base + 8 > width) break;
+    const __m256i offsets =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps), 16);
+    const __m256i texels =
+        _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + base)), offsets);
+    __m256i* p = reinterpret_cast<__m256i*>(row + x);
+    if constexpr (B == BlendMode::Write) {
+      _mm256_storeu_si256(p, _mm256_or_si256(texels, alphaByte));
+    } else {
+      if (_mm256_testz_si256(texels, alphaByte)) continue;
+      const __m256i old = _mm256_loadu_si256(p);
+      const __m256i low = _mm256_unpacklo_epi8(texels, zero), high = _mm256_unpackhi_epi8(texels, zero);
+      const __m256i aLow = _mm256_shuffle_epi8(low, alphas), aHigh = _mm256_shuffle_epi8(high, alphas);
+      const __m256i blendLow = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(low, aLow), _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full, aLow))));
+      const __m256i blendHigh = Div255x16(_mm256_add_epi16(
+          _mm256_mullo_epi16(high, aHigh), _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full, aHigh))));
+      const __m256i out = _mm256_or_si256(_mm256_packus_epi16(blendLow, blendHigh), alphaByte);
+      // Texels with alpha 0 leave their pixels.
+      const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(texels, alphaByte), zero);
+      _mm256_storeu_si256(p, _mm256_blendv_epi8(out, old, keep));
+    }
+  }
+}
+#endif
+
 // Texels copied one to one from a row of the texture, no wrapping inside;
 // `ahead` is the texture's row size in bytes: the next row of pixels reads
 // the texels below.
@@ -551,42 +678,64 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   constexpr bool kFades = B == BlendMode::Over && T == Tint::AlphaOnly;
   const bool fades = kFades && !alphaSelect && (d >> 24) != 0;
   const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
-  for (; k + 16 <= n; k += 16) {
-    Prefetch(src + k, ahead);
-    const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
-    const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
-    if constexpr (kSkips) {
-      if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
-    }
-    if constexpr (kCopies || kFades) {
-      if ((kCopies || fades) &&
-          OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
-        if constexpr (kCopies) {
-          std::memcpy(dst + k, src + k, 64);
-        } else {
-          for (int q = 0; q < 16; q += 4) {
-            const __m128i t = LoadFour(src + k + q);
-            const __m128i old = LoadFour(dst + k + q);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
-                             OverFour(LowChannels(t), HighChannels(t), fade, old));
-          }
-        }
-        continue;
+  // With kWide the runs of transparent and opaque texels go sixteen per step
+  // to OpaqueRunsAvx2, and each other run of sixteen through the loop below;
+  // the loop is compiled once with that call and once without.
+  const auto blocks = [&](auto wide) {
+    static_cast<void>(wide);
+    for (; k + 16 <= n; k += 16) {
+  #if defined(LUMO_AVX2)
+      if constexpr (decltype(wide)::value) {
+        k = OpaqueRunsAvx2<kFades>(dst, src, k, n, d >> 24, ahead);
+        if (k + 16 > n) break;
       }
-    }
-    const __m128i t[4] = {t0, t1, t2, t3};
-    for (int q = 0; q < 4; ++q) {
+  #endif
+      Prefetch(src + k, ahead);
+      const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
+      const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
       if constexpr (kSkips) {
-        if (ClearMask(t[q]) == 0xFFFF) continue;
+        if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
       }
-      if constexpr (kCopies) {
-        if (OpaqueMask(t[q]) == 0xFFFF) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
+      if constexpr (kCopies || kFades) {
+        if ((kCopies || fades) &&
+            OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
+          if constexpr (kCopies) {
+            std::memcpy(dst + k, src + k, 64);
+          } else {
+            for (int q = 0; q < 16; q += 4) {
+              const __m128i t = LoadFour(src + k + q);
+              const __m128i old = LoadFour(dst + k + q);
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
+                               OverFour(LowChannels(t), HighChannels(t), fade, old));
+            }
+          }
           continue;
         }
       }
-      FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
+      const __m128i t[4] = {t0, t1, t2, t3};
+      for (int q = 0; q < 4; ++q) {
+        if constexpr (kSkips) {
+          if (ClearMask(t[q]) == 0xFFFF) continue;
+        }
+        if constexpr (kCopies) {
+          if (OpaqueMask(t[q]) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
+            continue;
+          }
+        }
+        FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
+      }
     }
+  };
+  bool wide = false;
+#if defined(LUMO_AVX2)
+  // (Not worth its calls on the short rows of letters.)
+  wide = (kCopies || fades) && n >= 64 && HasAvx2();
+#endif
+  if (wide) {
+    blocks(std::true_type{});
+  } else {
+    blocks(std::false_type{});
   }
   for (; k + 4 <= n; k += 4) FourTinted<B, T>(dst + k, LoadFour(src + k), tint);
 #else
@@ -740,6 +889,181 @@ void ColumnRun(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo,
 }
 #endif
 
+#if defined(LUMO_AVX2)
+
+// lerp(c0, c1, f) on the 8-bit channels of the low (kHigh false) or high
+// halves of each 128-bit lane of c0 and c1, into 16-bit lanes; f7 holds each
+// lane's fraction times 128. With d = c1 - c0 (|d| <= 255, so d * f7 fits 32
+// bits), mulhrs gives ((d * f7 >> 14) + 1) >> 1 = (d * f + 128) >> 8 rounded
+// down, and c0 plus that is (c0 * (256 - f) + c1 * f + 128) >> 8 exactly.
+template <bool kHigh>
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i LerpHalf(__m256i c0, __m256i c1, __m256i f7) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = kHigh ? _mm256_unpackhi_epi8(c0, zero) : _mm256_unpacklo_epi8(c0, zero);
+  const __m256i b = kHigh ? _mm256_unpackhi_epi8(c1, zero) : _mm256_unpacklo_epi8(c1, zero);
+  return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f7));
+}
+
+// colour (*) alpha in the B, G, R lanes of each pixel of `texel` (16-bit
+// lanes, two pixels per 128-bit lane), the blend alpha in its alpha lane:
+// texel.a, or texel.a (*) da when `scaled`.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i Added(__m256i texel, bool scaled, __m256i da) {
+  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  __m256i a = _mm256_shuffle_epi8(texel, alphas);
+  if (scaled) a = Div255x16(_mm256_mullo_epi16(a, da));
+  // With 255 in the alpha lane its product is the blend alpha itself.
+  return Div255x16(_mm256_mullo_epi16(_mm256_or_si256(texel, _mm256_set1_epi64x(0x00FF000000000000ll)), a));
+}
+
+// The additive LINEAR span of RowRun for 0 <= ds <= one texel and a white
+// diffuse colour (with any alpha), eight pixels per step. Column k holds
+// column lo + k blended along v, as a texel; eight pixels read at most nine
+// neighbouring columns from the first one's, so each step gathers its left
+// and right columns with two permutes of eight columns. Every lerp, product
+// and sum is the channel arithmetic of Lerp, Div255 and BlendAdd.
+template <Tint T, AddressU A>
+LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count,
+                                     u32* dst, u32* end, i64 s, i64 ds, u32 d, bool alphaSelect) {
+  thread_local u32 columns[kTargetWidth + 16];
+  int k = 0;
+  if (lo >= 0 && lo + count < tex.width) {
+    const u32* p0 = r0 + lo;
+    const u32* p1 = r1 + lo;
+    const __m256i f = _mm256_set1_epi16(static_cast<short>(fy << 7));
+    const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+    for (; k + 8 <= count + 1; k += 8) {
+      if ((k & 15) == 0) Prefetch(p1 + k, below);
+      const __m256i c0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p0 + k));
+      const __m256i c1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + k),
+                          _mm256_packus_epi16(LerpHalf<false>(c0, c1, f), LerpHalf<true>(c0, c1, f)));
+    }
+    for (; k <= count; ++k) columns[k] = Lerp(p0[k], p1[k], fy);
+  } else {
+    for (; k <= count; ++k) {
+      const int c = WrapUAs<A>(tex, lo + k);
+      columns[k] = Lerp(r0[c], r1[c], fy);
+    }
+  }
+  // The blend alpha: texel.a itself, or texel.a (*) diffuse.a.
+  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
+  const __m256i da = _mm256_set1_epi16(static_cast<short>(d >> 24));
+  // From here on s counts from column lo, and at holds each pixel's s less
+  // its step's first column.
+  s -= lo * kUnit;
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<int>(ds)));
+  // Per 128-bit lane: the fraction times 128 of its first two pixels, resp.
+  // last two, copied into the 16-bit lanes of their channels.
+  const __m256i firstFractions = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                                  0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i lastFractions = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                                 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  const __m256i fractionBits = _mm256_set1_epi32(0xFF00);
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  for (; end - dst >= 8; dst += 8, s += 8 * ds) {
+    const i64 base = s >> 16;
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m256i offsets = _mm256_srli_epi32(at, 16);
+    const __m256i left = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base)), offsets);
+    const __m256i right = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base + 1)), offsets);
+    const __m256i f7 = _mm256_srli_epi32(_mm256_and_si256(at, fractionBits), 1);
+    const __m256i first = Added(LerpHalf<false>(left, right, _mm256_shuffle_epi8(f7, firstFractions)), scaled, da);
+    const __m256i last = Added(LerpHalf<true>(left, right, _mm256_shuffle_epi8(f7, lastFractions)), scaled, da);
+    __m256i sum = _mm256_packus_epi16(first, last);
+    // The alpha byte: 0xFF where the blend alpha is not 0; 0 leaves the pixel.
+    sum = _mm256_or_si256(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(sum, zero), alphaByte));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_adds_epu8(old, sum));
+  }
+  for (; dst != end; ++dst, s += ds) {
+    const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
+    const u32* c = columns + (s >> 16);
+    StoreTinted<BlendMode::Add, T>(*dst, Lerp(c[0], c[1], fx), d, alphaSelect);
+  }
+}
+// AddColumnRunAvx2 sixteen pixels per step, with the same lane layout in
+// each 128-bit lane; the last step stores only the pixels left. (The masked
+// forms of some intrinsics, all lanes on, spare GCC's warnings about the
+// undefined lanes of the plain ones.)
+constexpr __mmask16 kAll = 0xFFFF;
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
+
+template <bool kHigh>
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i LerpHalf512(__m512i c0, __m512i c1, __m512i f7) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i a = kHigh ? _mm512_unpackhi_epi8(c0, zero) : _mm512_unpacklo_epi8(c0, zero);
+  const __m512i b = kHigh ? _mm512_unpackhi_epi8(c1, zero) : _mm512_unpacklo_epi8(c1, zero);
+  return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f7));
+}
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Added512(__m512i texel, bool scaled, __m512i da) {
+  const __m512i alphas = Broadcast512(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  __m512i a = _mm512_shuffle_epi8(texel, alphas);
+  if (scaled) a = Div255x32(_mm512_mullo_epi16(a, da));
+  return Div255x32(_mm512_mullo_epi16(_mm512_or_si512(texel, _mm512_set1_epi64(0x00FF000000000000ll)), a));
+}
+
+template <Tint T, AddressU A>
+LUMO_AVX512_SPAN void AddColumnRunAvx512(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count,
+                                         u32* dst, u32* end, i64 s, i64 ds, u32 d, bool alphaSelect) {
+  thread_local u32 columns[kTargetWidth + 32];
+  int k = 0;
+  if (lo >= 0 && lo + count < tex.width) {
+    const u32* p0 = r0 + lo;
+    const u32* p1 = r1 + lo;
+    const __m512i f = _mm512_set1_epi16(static_cast<short>(fy << 7));
+    const std::uintptr_t below = 4 * static_cast<std::uintptr_t>(tex.width);
+    for (; k + 16 <= count + 1; k += 16) {
+      Prefetch(p1 + k, below);
+      const __m512i c0 = _mm512_loadu_si512(p0 + k);
+      const __m512i c1 = _mm512_loadu_si512(p1 + k);
+      _mm512_storeu_si512(columns + k, _mm512_packus_epi16(LerpHalf512<false>(c0, c1, f), LerpHalf512<true>(c0, c1, f)));
+    }
+    for (; k <= count; ++k) columns[k] = Lerp(p0[k], p1[k], fy);
+  } else {
+    for (; k <= count; ++k) {
+      const int c = WrapUAs<A>(tex, lo + k);
+      columns[k] = Lerp(r0[c], r1[c], fy);
+    }
+  }
+  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
+  const __m512i da = _mm512_set1_epi16(static_cast<short>(d >> 24));
+  s -= lo * kUnit;
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(static_cast<int>(ds)));
+  const __m512i firstFractions = Broadcast512(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+  const __m512i lastFractions =
+      Broadcast512(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
+  const __m512i fractionBits = _mm512_set1_epi32(0xFF00);
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; dst < end; dst += 16, s += 16 * ds) {
+    const i64 base = s >> 16;
+    const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m512i offsets = _mm512_maskz_srli_epi32(kAll, at, 16);
+    const __m512i left = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base));
+    const __m512i right = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base + 1));
+    const __m512i f7 = _mm512_maskz_srli_epi32(kAll, _mm512_and_si512(at, fractionBits), 1);
+    const __m512i first = Added512(LerpHalf512<false>(left, right, _mm512_shuffle_epi8(f7, firstFractions)), scaled, da);
+    const __m512i last = Added512(LerpHalf512<true>(left, right, _mm512_shuffle_epi8(f7, lastFractions)), scaled, da);
+    __m512i sum = _mm512_packus_epi16(first, last);
+    sum = _mm512_mask_or_epi32(sum, _mm512_test_epi32_mask(sum, alphaByte), sum, alphaByte);
+    const __mmask16 keep = end - dst >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (end - dst)) - 1);
+    const __m512i old = _mm512_maskz_loadu_epi32(keep, dst);
+    _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(old, sum));
+  }
+}
+#endif
+
 // Texels along the row with t constant: u stepped per pixel. With LINEAR the
 // columns the span reads are blended along v once, into a row of their own,
 // when there are not many more of them than pixels.
@@ -756,6 +1080,20 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     const i64 first = s >> 16, last = (s + ds * (n - 1)) >> 16;
     const i64 lo = std::min(first, last), hi = std::max(first, last) + 1;
     if (hi - lo + 1 <= n + 2) {
+#if defined(LUMO_AVX2)
+      if constexpr (B == BlendMode::Add && T != Tint::Full) {
+        if (ds >= 0 && ds <= kUnit && HasAvx512()) {
+          AddColumnRunAvx512<T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
+                                   cx.alphaSelect);
+          return;
+        }
+        if (ds >= 0 && ds <= kUnit && HasAvx2()) {
+          AddColumnRunAvx2<T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
+                                 cx.alphaSelect);
+          return;
+        }
+      }
+#endif
 #if defined(__SSE2__)
       ColumnRun<B, T, A>(tex, r0, r1, fy, lo, static_cast<int>(hi - lo), row + xa, row + xb + 1, s, ds, d,
                          cx.alphaSelect);
@@ -826,6 +1164,11 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
   } else {
     const u32* r = tex.texels + tex.WrapV(t >> 16) * tex.width;
     int x = xa;
+#if defined(LUMO_AVX2)
+    if constexpr (T == Tint::White && B != BlendMode::Add) {
+      if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx2()) PointRunAvx2<B>(row, x, xb + 1, r, tex.width, s, ds);
+    }
+#endif
 #if defined(__SSE2__)
     const TintFactors tint = TintLanes(d, cx.alphaSelect);
     for (; x + 4 <= xb + 1; x += 4, s += 4 * ds) {
@@ -918,6 +1261,9 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
     const u64 srb2 = (static_cast<u64>(srb) << 32) | srb;
     const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
     int x = xa;
+#if defined(LUMO_AVX2)
+    if (HasAvx2()) x = FillOverAvx2(row, x, xb + 1, colour, a);
+#endif
 #if defined(__SSE2__)
     // Four pixels per step.
     const __m128i zero = _mm_setzero_si128();
@@ -1082,5 +1428,7 @@ void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip) {
 
 void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }
 bool FastPathsEnabled() { return fastPaths; }
+
+void LimitVectors(Vectors widest) { vectorLimit = widest; }
 
 }  // namespace raster

@@ -56,4 +56,10 @@ void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip = 
 void SetFastPathsEnabled(bool enabled);
 bool FastPathsEnabled();
 
+// The widest vector instructions the span paths may use where the processor
+// has them (by default all it has); every choice gives the same pixels.
+// Tests try each. Not thread-safe: set it before drawing.
+enum class Vectors : std::uint8_t { Baseline, Avx2, Avx512 };
+void LimitVectors(Vectors widest);
+
 }  // namespace raster

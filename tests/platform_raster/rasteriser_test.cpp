@@ -491,4 +491,114 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPathOnAlphaRuns) {
   reference->Release();
 }
 
+// The vector spans (additive LINEAR rows, point sampled rows written or
+// blended over, fading pictures copied one to one, translucent fills), at
+// every vector width the processor offers, give the
+// pixels of the general path: span lengths around their steps of 4, 8 and 16
+// pixels, starts at every alignment, u steps from a sixteenth of a texel to
+// just over one (and mirrored), rows that wrap or clamp at the texture's
+// edges, and trapezoids whose two triangles step u differently.
+TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
+  std::vector<Color> texels = RandomTexels(256 * 64, 31, false);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    // Runs of transparent, opaque, half opaque and partial texels.
+    if ((i / 24) % 4 == 0) texels[i] &= 0x00FFFFFFu;
+    if ((i / 24) % 4 == 1 || ((i / 24) % 4 == 2 && i % 2 == 0)) texels[i] |= 0xFF000000u;
+  }
+  IDirect3DTexture9* textureList[] = {MakeTexture(256, 64, texels), MakeTexture(48, 40, RandomTexels(48 * 40, 37, false)),
+                                      MakeTexture(256, 64, RandomTexels(256 * 64, 41, true))};
+  struct Draw {
+    Quad quad;
+    int texture;  // -1 untextured
+    Blend dest;
+    bool linear, clamp, select;
+    bool blend = true;
+  };
+  std::vector<Draw> draws;
+  const int lengths[] = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 23, 31, 33, 47, 63, 65, 130, 799, 800};
+  const float steps[] = {1.0f / 16, 0.25f, 0.5f, 0.75f, 0.999f, 1.0f, 1.001f, 1.5f, -0.5f};
+  const Color diffuses[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x01FFFFFFu, 0xFEFFFFFFu, 0x00FFFFFFu, 0xC0806040u};
+  std::mt19937 random(29);
+  const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  int n = 0;
+  for (const int length : lengths) {
+    for (const float step : steps) {
+      for (const int texture : {0, 1}) {
+        const float tw = texture == 0 ? 256.0f : 48.0f;
+        const float x = static_cast<float>(pick(16)) - 0.5f + (pick(3) == 0 ? 0.3f : 0.0f);
+        const float y = static_cast<float>(pick(560)) - 0.5f;
+        // u starts anywhere, also before the texture's left edge.
+        const float u0 = static_cast<float>(pick(5) - 1) * 0.37f + static_cast<float>(pick(7)) / (3 * tw);
+        const float u1 = u0 + step * static_cast<float>(length) / tw;
+        const Color diffuse = diffuses[pick(6)];
+        const bool clamp = pick(3) == 0, select = pick(4) == 0;
+        Draw d{MakeQuad(x, y, x + static_cast<float>(length), y + 3, diffuse, u0, 0.3f, u1, 0.3f + 3.0f / 40),
+               texture, Blend::One, true, clamp, select};
+        draws.push_back(d);
+        // The same row as a trapezoid: its bottom edge a little longer.
+        d.quad[3].x += 5;
+        d.quad[2].x -= 2;
+        draws.push_back(d);
+        // Point sampled, blended over and written, mostly under white.
+        Draw point{MakeQuad(x, y, x + static_cast<float>(length), y + 3, pick(3) == 0 ? diffuse : 0xFFFFFFFFu, u0,
+                            0.3f, u1, 0.3f + 3.0f / 40),
+                   texture, Blend::InvSrcAlpha, false, clamp, select};
+        draws.push_back(point);
+        point.blend = false;
+        point.quad[3].x += 3;
+        draws.push_back(point);
+      }
+    }
+    for (int shift = 0; shift < 3; ++shift) {
+      const float x = static_cast<float>(shift * 5 + length % 16) - 0.5f, y = static_cast<float>((n * 11) % 590) - 0.5f;
+      const Color diffuse = diffuses[(n + shift) % 6];
+      // A picture mapped one to one, blending over: runs of transparent,
+      // opaque and partial texels, or an opaque one.
+      const float u0 = static_cast<float>(shift * 9) / 256;
+      const Quad picture = MakeQuad(x, y, x + static_cast<float>(length), y + 4, diffuse, u0, 0,
+                                    u0 + static_cast<float>(length) / 256, 4.0f / 64);
+      draws.push_back(Draw{picture, shift == 2 ? 2 : 0, Blend::InvSrcAlpha, shift == 1, false, false});
+      draws.push_back(Draw{MakeQuad(x, y, x + static_cast<float>(length), y + 2, diffuse), -1, Blend::InvSrcAlpha,
+                           false, false, false});
+      ++n;
+    }
+  }
+
+  PresentParameters parameters;
+  IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
+  auto apply = [&](IDirect3DDevice9* target, const Draw& d) {
+    target->SetRenderState(RenderState::AlphaBlendEnable, d.blend ? 1u : 0u);
+    target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
+    target->SetRenderState(RenderState::DestBlend, d.dest);
+    const TextureFilter filter = d.linear ? TextureFilter::Linear : TextureFilter::Point;
+    target->SetSamplerState(0, SamplerState::MagFilter, filter);
+    target->SetSamplerState(0, SamplerState::MinFilter, filter);
+    target->SetSamplerState(0, SamplerState::AddressU, d.clamp ? TextureAddress::Clamp : TextureAddress::Wrap);
+    target->SetTextureStageState(0, TextureStageState::AlphaOp, d.select ? TextureOp::SelectArg1 : TextureOp::Modulate);
+    target->SetTexture(0, d.texture >= 0 ? textureList[d.texture] : nullptr);
+    target->SetFVF(kFvfQuadVertex);
+    target->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, d.quad.data(), sizeof(TestVertex));
+    target->SetTexture(0, nullptr);
+  };
+  for (const raster::Vectors widest : {raster::Vectors::Baseline, raster::Vectors::Avx2, raster::Vectors::Avx512}) {
+    raster::LimitVectors(widest);
+    device->Clear(0, nullptr, kClearTarget, 0xFF102030u, 1.0f, 0);
+    reference->Clear(0, nullptr, kClearTarget, 0xFF102030u, 1.0f, 0);
+    for (std::size_t k = 0; k < draws.size(); ++k) {
+      {
+        FastPaths fast(true);
+        apply(device, draws[k]);
+      }
+      {
+        FastPaths general(false);
+        apply(reference, draws[k]);
+      }
+      ASSERT_TRUE(std::equal(device->BackBuffer(), device->BackBuffer() + 800 * 600, reference->BackBuffer()))
+          << "draw " << k << " vectors " << static_cast<int>(widest);
+    }
+  }
+  raster::LimitVectors(raster::Vectors::Avx512);
+  reference->Release();
+}
+
 }  // namespace
