@@ -1239,6 +1239,63 @@ void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
   }
 }
 
+// Colour constant along the row, the texture stepped in both u and v (rotated
+// and sheared quads). The diffuse is evaluated once per span. A sample whose
+// footprint lies inside the texture reads its texels directly, which is what
+// wrapping or clamping would give there; the others go through the
+// addressing. Blending over or adding, a LINEAR sample whose four texels are
+// all transparent has alpha 0 and leaves the pixel as it is, so it is skipped.
+template <BlendMode B, bool Linear, Tint T>
+void StepRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, i64 dt, u32 d) {
+  const Texture& tex = *cx.texture;
+  const i64 w = tex.width;
+  const u32* const texels = tex.texels;
+  if constexpr (Linear) {
+    // Inside: the columns floor(s) and floor(s) + 1, and the rows likewise,
+    // of the sample point (s, t) - 1/2 all lie in the texture.
+    const u64 limitS = static_cast<u64>(tex.width - 1) << 16, limitT = static_cast<u64>(tex.height - 1) << 16;
+    s -= kHalf;
+    t -= kHalf;
+    for (int x = xa; x <= xb; ++x, s += ds, t += dt) {
+      u32 texel;
+      if (static_cast<u64>(s) < limitS && static_cast<u64>(t) < limitT) {
+        const u32* p0 = texels + (t >> 16) * w + (s >> 16);
+        const u32* p1 = p0 + w;
+        const u32 c00 = p0[0], c01 = p0[1], c10 = p1[0], c11 = p1[1];
+        if constexpr (B != BlendMode::Write) {
+          if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+        }
+        const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
+        const u32 fy = static_cast<u32>(t >> 8) & 0xFFu;
+        texel = Lerp(Lerp(c00, c10, fy), Lerp(c01, c11, fy), fx);
+      } else {
+        texel = tex.Linear(s + kHalf, t + kHalf);
+      }
+      StoreTinted<B, T>(row[x], texel, d, cx.alphaSelect);
+    }
+  } else {
+    const u64 limitS = static_cast<u64>(tex.width) << 16, limitT = static_cast<u64>(tex.height) << 16;
+    for (int x = xa; x <= xb; ++x, s += ds, t += dt) {
+      const u32 texel = static_cast<u64>(s) < limitS && static_cast<u64>(t) < limitT
+                            ? texels[(t >> 16) * w + (s >> 16)]
+                            : tex.Point(s, t);
+      StoreTinted<B, T>(row[x], texel, d, cx.alphaSelect);
+    }
+  }
+}
+
+template <BlendMode B, bool Linear>
+void ShadeStep(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  u32* row = cx.target + py * kTargetWidth;
+  const i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
+  const u32 d = DiffuseAt(st, xa, py);
+  switch (TintOf(d)) {
+    case Tint::White: StepRun<B, Linear, Tint::White>(cx, row, xa, xb, s, st.s.bx, t, st.t.bx, d); break;
+    case Tint::AlphaOnly: StepRun<B, Linear, Tint::AlphaOnly>(cx, row, xa, xb, s, st.s.bx, t, st.t.bx, d); break;
+    case Tint::Full: StepRun<B, Linear, Tint::Full>(cx, row, xa, xb, s, st.s.bx, t, st.t.bx, d); break;
+  }
+}
+
 // No texture: one colour along the row.
 template <BlendMode B>
 void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
@@ -1314,7 +1371,7 @@ SpanFn ChooseFor(const Context& cx, const Setup& st, bool linear) {
   if (cx.texture == nullptr) return &ShadeFill<B>;
   if (st.t.bx == 0 && st.s.bx == kUnit) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
   if (st.t.bx == 0) return linear ? &ShadeRow<B, true> : &ShadeRow<B, false>;
-  return linear ? &ShadeGeneral<B, true> : &ShadeGeneral<B, false>;
+  return linear ? &ShadeStep<B, true> : &ShadeStep<B, false>;
 }
 
 SpanFn Choose(const Context& cx, const Setup& st, const Pipeline& p) {
