@@ -22,6 +22,20 @@ std::vector<Color> RandomTexels(std::size_t count, std::uint32_t seed, bool opaq
   return texels;
 }
 
+// Random texels with transparent 6x5 blocks, opaque ones and partial ones.
+std::vector<Color> BlockTexels(int width, int height, std::uint32_t seed) {
+  std::vector<Color> texels = RandomTexels(static_cast<std::size_t>(width) * height, seed, false);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      Color& t = texels[static_cast<std::size_t>(y) * width + x];
+      const int block = (x / 6 + 2 * (y / 5)) % 3;
+      if (block == 0) t &= 0x00FFFFFFu;
+      if (block == 1) t |= 0xFF000000u;
+    }
+  }
+  return texels;
+}
+
 // Restores the fast paths after a test that turned them off.
 struct FastPaths {
   explicit FastPaths(bool on) { raster::SetFastPathsEnabled(on); }
@@ -331,7 +345,8 @@ TEST_F(RasteriserTest, ClippingAtTheScreenEdges) {
 
 // The specialised paths give the pixels of the general path on random draws:
 // axis-aligned quads at half-integer, integer and fractional edges, 1:1 and
-// scaled, uniform and per-row colours, and general quads, in every pipeline
+// scaled, uniform and per-row colours, general quads, and rotated quads of
+// one colour whose texture steps in u and v along a row, in every pipeline
 // configuration, over textures with transparent, opaque and partial texels.
 TEST_F(RasteriserTest, FastPathsEqualTheGeneralPath) {
   std::mt19937 random(20240611);
@@ -345,7 +360,8 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPath) {
   }
   IDirect3DTexture9* textureList[] = {MakeTexture(256, 128, texels),
                                       MakeTexture(48, 40, RandomTexels(48 * 40, 9, false)),
-                                      MakeTexture(64, 64, RandomTexels(64 * 64, 13, true)), nullptr};
+                                      MakeTexture(64, 64, RandomTexels(64 * 64, 13, true)), nullptr,
+                                      MakeTexture(100, 60, BlockTexels(100, 60, 17))};
 
   struct Draw {
     Quad quad;
@@ -390,12 +406,51 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPath) {
     }
     draws.push_back(d);
   }
+  // Rotated and scaled quads of one diffuse colour, so that u and v both step
+  // along a row: turns from a hair to beyond a quarter, edges of 1 to 800
+  // pixels, texture coordinates running a little past the texture's edges.
+  const float turns[] = {0.001f, 0.02f, 0.3f, 1.0f, 1.5698f, 1.5708f, 1.5720f, 2.5f, 3.1416f, -0.7f};
+  const float sizes[] = {1, 2, 5, 33, 200, 800};
+  const float scales[] = {0.37f, 1.0f, 1.7f, 3.1f};
+  for (const float turn : turns) {
+    for (const float size : sizes) {
+      for (const int filter : {0, 1}) {
+        Draw d{};
+        d.texture = pick(3) == 0 ? pick(3) : 4;  // mostly the one with transparent blocks
+        d.blend = pick(3);
+        d.filter = filter;
+        d.address = pick(2);
+        d.alphaOp = pick(2);
+        const float tw = d.texture == 1 ? 48 : d.texture == 2 ? 64 : d.texture == 4 ? 100 : 256;
+        const float w = size, h = std::max(1.0f, std::floor(uniform(0.2f, 1.0f) * size));
+        const float scale = scales[pick(4)];
+        const float u0 = uniform(-0.3f, 0.3f), v0 = uniform(-0.3f, 0.3f);
+        const float u1 = u0 + w / (tw * scale), v1 = v0 + h / (tw * scale);
+        const int tint = pick(3);
+        const Color diffuse = tint == 0   ? 0xFFFFFFFFu
+                              : tint == 1 ? 0x00FFFFFFu | (static_cast<Color>(pick(256)) << 24)
+                                          : static_cast<Color>(random());
+        d.quad = MakeQuad(-w / 2, -h / 2, w / 2, h / 2, diffuse, u0, v0, u1, v1);
+        const float cx = uniform(0, 800), cy = uniform(0, 600), c = std::cos(turn), s = std::sin(turn);
+        for (TestVertex& v : d.quad) {
+          const float x = v.x, y = v.y;
+          v.x = cx + x * c - y * s;
+          v.y = cy + x * s + y * c;
+        }
+        draws.push_back(d);
+      }
+    }
+  }
 
   // Each draw goes to this fixture's device with the fast paths and to a
   // second device without them; the two back buffers must agree after every
   // draw, so a later quad cannot hide a difference.
   PresentParameters parameters;
   IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
+  // Drawn at each call, under the paths chosen for it, not kept for the
+  // present.
+  device->SetRecording(false);
+  reference->SetRecording(false);
   auto apply = [&](IDirect3DDevice9* target, const Draw& d) {
     target->SetRenderState(RenderState::AlphaBlendEnable, d.blend != 0 ? 1u : 0u);
     target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
@@ -447,6 +502,10 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPathOnAlphaRuns) {
 
   PresentParameters parameters;
   IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
+  // Drawn at each call, under the paths chosen for it, not kept for the
+  // present.
+  device->SetRecording(false);
+  reference->SetRecording(false);
   auto apply = [&](IDirect3DDevice9* target, int blend, bool linear, bool select, const Quad& quad) {
     target->SetRenderState(RenderState::AlphaBlendEnable, blend != 0 ? 1u : 0u);
     target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
@@ -566,6 +625,10 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
 
   PresentParameters parameters;
   IDirect3DDevice9* reference = new IDirect3DDevice9(parameters);
+  // Drawn at each call, under the paths chosen for it, not kept for the
+  // present.
+  device->SetRecording(false);
+  reference->SetRecording(false);
   auto apply = [&](IDirect3DDevice9* target, const Draw& d) {
     target->SetRenderState(RenderState::AlphaBlendEnable, d.blend ? 1u : 0u);
     target->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
