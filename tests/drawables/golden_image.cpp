@@ -238,3 +238,28 @@ std::string CompareWithGolden(const GoldenImage& actual, const std::string& name
   report << " (drawn region written to " << name << ".actual.png)";
   return report.str();
 }
+
+long DifferencePicture(const GoldenImage& expected, const GoldenImage& actual, const std::vector<MaskRect>& masks,
+                       GoldenImage& difference) {
+  difference = expected;
+  long differing = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) +
+                            static_cast<std::size_t>(x);
+      const std::uint32_t e = expected.pixels[i];
+      bool masked = false;
+      for (const MaskRect& rect : masks) masked = masked || rect.Holds(x, y);
+      if (masked) {
+        difference.pixels[i] = 0xFF000040u;
+      } else if (e == actual.pixels[i]) {
+        const std::uint32_t r = (e >> 16 & 0xFF) / 3, g = (e >> 8 & 0xFF) / 3, b = (e & 0xFF) / 3;
+        difference.pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
+      } else {
+        difference.pixels[i] = 0xFFFF0000u;
+        ++differing;
+      }
+    }
+  }
+  return differing;
+}

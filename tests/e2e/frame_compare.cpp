@@ -17,12 +17,7 @@
 
 namespace {
 
-struct Rect {
-  int x, y, w, h;
-  bool Holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
-bool ParseRect(const std::string& text, Rect& rect) {
+bool ParseRect(const std::string& text, MaskRect& rect) {
   int values[4];
   std::size_t at = 0;
   for (int i = 0; i < 4; ++i) {
@@ -39,7 +34,7 @@ bool ParseRect(const std::string& text, Rect& rect) {
     }
   }
   if (at != text.size() || values[2] < 0 || values[3] < 0) return false;
-  rect = Rect{values[0], values[1], values[2], values[3]};
+  rect = MaskRect{values[0], values[1], values[2], values[3]};
   return true;
 }
 
@@ -51,13 +46,13 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Rect> masks;
+  std::vector<MaskRect> masks;
   std::string diffPath;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mask" && i + 1 < argc) {
-      Rect rect{};
+      MaskRect rect{};
       if (!ParseRect(argv[++i], rect)) {
         std::fprintf(stderr, "frame_compare: not a rectangle X,Y,W,H: %s\n", argv[i]);
         return 2;
@@ -86,26 +81,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  GoldenImage difference = expected;
-  long differing = 0;
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(expected.width) +
-                            static_cast<std::size_t>(x);
-      const std::uint32_t e = expected.pixels[i];
-      bool masked = false;
-      for (const Rect& rect : masks) masked = masked || rect.Holds(x, y);
-      if (masked) {
-        difference.pixels[i] = 0xFF000040u;
-      } else if (e == actual.pixels[i]) {
-        const std::uint32_t r = (e >> 16 & 0xFF) / 3, g = (e >> 8 & 0xFF) / 3, b = (e & 0xFF) / 3;
-        difference.pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
-      } else {
-        difference.pixels[i] = 0xFFFF0000u;
-        ++differing;
-      }
-    }
-  }
+  GoldenImage difference;
+  const long differing = DifferencePicture(expected, actual, masks, difference);
   if (differing == 0) return 0;
   std::printf("%ld pixels differ\n", differing);
   if (!diffPath.empty() && !WritePng(diffPath, difference)) {

@@ -54,11 +54,6 @@ std::string Quote(const std::string& word) {
 // from the settings or the save screen.
 bool InGame() { return currentScene == SceneGame || currentScene == SceneGameResumed; }
 
-struct Rect {
-  int x, y, w, h;
-  bool Holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
 class Runner;
 
 // The headless backend with the runner behind every present, and the time
@@ -111,7 +106,7 @@ class Runner {
   bool closeSent_ = false;
   bool leftDown_ = false;
   bool rightDown_ = false;
-  std::vector<Rect> masks_;
+  std::vector<MaskRect> masks_;
   std::vector<std::string> failures_;
   std::size_t messagesSeen_ = 0;
   std::vector<bool> messageExpected_;
@@ -303,7 +298,7 @@ bool Runner::Step(const play::Step& step) {
       if (step.w == 0) {
         masks_.clear();
       } else {
-        masks_.push_back(Rect{step.x, step.y, step.w, step.h});
+        masks_.push_back(MaskRect{step.x, step.y, step.w, step.h});
       }
       return true;
     case StepKind::Pointer:
@@ -416,25 +411,8 @@ void Runner::Compare(const play::Step& step) {
     Fail(step, expectedPath.string() + " is not 800x600");
     return;
   }
-  GoldenImage difference = actual;
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y * kWidth + x);
-      const bool masked = std::any_of(masks_.begin(), masks_.end(), [&](const Rect& r) { return r.Holds(x, y); });
-      const std::uint32_t e = expected.pixels[i];
-      if (masked) {
-        difference.pixels[i] = 0xFF000040u;
-      } else if (e == actual.pixels[i]) {
-        // Unchanged pixels dimmed to a third of their brightness.
-        const std::uint32_t r = (e >> 16 & 0xFF) / 3, g = (e >> 8 & 0xFF) / 3, b = (e & 0xFF) / 3;
-        difference.pixels[i] = 0xFF000000u | r << 16 | g << 8 | b;
-      } else {
-        difference.pixels[i] = 0xFFFF0000u;
-        ++differing;
-      }
-    }
-  }
+  GoldenImage difference;
+  const long differing = DifferencePicture(expected, actual, masks_, difference);
   if (differing == 0) return;
   fs::create_directories(options_.outDir);
   const fs::path actualPath = fs::path(options_.outDir) / (step.text + ".actual.png");
