@@ -148,7 +148,9 @@ Box StripBounds(const unsigned char* vertices, std::size_t count) {
 
 struct KeptDraw {
   raster::Pipeline pipeline;
-  const IDirect3DTexture9* texture = nullptr;  // identity only, once drawn
+  // Pending, the draw holds a reference to it; once drawn, only its
+  // identity is compared.
+  IDirect3DTexture9* texture = nullptr;
   std::uint64_t version = 0;
   std::uint32_t triangles = 0;
   std::size_t offset = 0;  // into the record's vertex bytes
@@ -280,14 +282,12 @@ class FrameRecorder {
     d.bounds = bounds;
     pending_.vertices.insert(pending_.vertices.end(), bytes, bytes + (triangles + 2) * kVertexBytes);
     pending_.draws.push_back(d);
-    if (texture != nullptr) {
-      TextureUse::Keep(texture);
-      pendingTextures_.push_back(texture);
-    }
+    if (texture != nullptr) TextureUse::Keep(texture);
   }
 
   bool Reads(const IDirect3DTexture9* texture) const {
-    return std::find(pendingTextures_.begin(), pendingTextures_.end(), texture) != pendingTextures_.end();
+    return std::any_of(pending_.draws.begin(), pending_.draws.end(),
+                       [texture](const KeptDraw& d) { return d.texture == texture; });
   }
 
   // Draws the kept calls into the back buffer. With `compare`, a cleared
@@ -295,27 +295,28 @@ class FrameRecorder {
   // holds; without, it is drawn whole.
   void Resolve(bool compare) {
     if (pending_.Empty()) return;
+    Box area = kNothing;
     if (pending_.cleared) {
-      const Box area = compare && heldValid_ ? ChangedArea(pending_, held_) : kScreen;
-      if (!IsEmpty(area)) Replay(pending_, area);
-      dirty_ = Union(dirty_, area);
+      area = compare && heldValid_ ? ChangedArea(pending_, held_) : kScreen;
+    } else {
+      for (const KeptDraw& d : pending_.draws) area = Union(area, d.bounds);
+    }
+    if (!IsEmpty(area)) Replay(pending_, area);
+    dirty_ = Union(dirty_, area);
+    // Drawn: the textures may go; the record keeps them as identities only.
+    ReleaseTextures();
+    if (pending_.cleared) {
       std::swap(held_, pending_);
       heldValid_ = true;
-    } else {
-      Box area = kNothing;
-      for (const KeptDraw& d : pending_.draws) area = Union(area, d.bounds);
-      Replay(pending_, area);
-      dirty_ = Union(dirty_, area);
+    } else if (heldValid_ && held_.draws.size() + pending_.draws.size() <= kMaxHeldDraws) {
       // Frames drawn one over the other without a clear are compared no
       // further once they grow long.
-      if (heldValid_ && held_.draws.size() + pending_.draws.size() <= kMaxHeldDraws) {
-        held_.Append(pending_);
-      } else {
-        heldValid_ = false;
-        held_.Drop();
-      }
+      held_.Append(pending_);
+    } else {
+      heldValid_ = false;
+      held_.Drop();
     }
-    DropPending();
+    pending_.Drop();
   }
 
   // The part of the back buffer to show at this Present: nothing, a
@@ -339,8 +340,7 @@ class FrameRecorder {
   }
 
   void DropPending() {
-    for (IDirect3DTexture9* t : pendingTextures_) TextureUse::Drop(t);
-    pendingTextures_.clear();
+    ReleaseTextures();
     pending_.Drop();
   }
 
@@ -361,8 +361,14 @@ class FrameRecorder {
     }
   }
 
+  // The references the pending draws hold.
+  void ReleaseTextures() {
+    for (const KeptDraw& d : pending_.draws) {
+      if (d.texture != nullptr) TextureUse::Drop(d.texture);
+    }
+  }
+
   Record pending_;
-  std::vector<IDirect3DTexture9*> pendingTextures_;  // one reference per textured kept draw
   Record held_;             // what the back buffer holds, when heldValid_
   bool heldValid_ = false;  // the back buffer is held_ drawn from its clear
   Box dirty_ = kScreen;     // where the back buffer differs from what was shown

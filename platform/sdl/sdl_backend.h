@@ -63,7 +63,8 @@ struct RendererFacts {
 // (SDL's software renderer, or OpenGL on llvmpipe, softpipe or swrast), the
 // renderer otherwise.
 PresentPath ChoosePresentPath(const char* framebufferAcceleration, const RendererFacts& renderer);
-// Whether the hint value asks for the window surface / names any choice.
+// Whether the hint value asks for the window surface ("0", "false" or
+// "software", in any case).
 bool HintForcesWindowSurface(const char* framebufferAcceleration);
 
 struct SDL_Window;
