@@ -17,7 +17,10 @@
 # BUILD-DIR is a build tree (game/lumo, game/data/, tools/mksave/mksave) or a
 # directory holding lumo, data/ and mksave. LUMO_CPU_SHOTS=DIR keeps a
 # screenshot from the middle of each window for a look. The game runs once
-# per user, so the runs hold /tmp/lumo-e2e.lock as the end-to-end tests do.
+# per user, so the runs hold the user's lock of the real game as the window
+# tests do (tests/e2e/real_game_lock.sh), and a copy of the game that no such
+# run started (looked for with the build's guard probe, when it has one) ends
+# the benchmark at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(cd "${1:-build}" && pwd)"
@@ -25,19 +28,23 @@ runs="${2:-5}"
 
 if [ -x "$build/game/lumo" ]; then
   game="$build/game/lumo" data="$build/game/data" mksave="$build/tools/mksave/mksave"
+  guard_probe="$build/tests/e2e/lumo_guard_probe"
 else
-  game="$build/lumo" data="$build/data" mksave="$build/mksave"
+  game="$build/lumo" data="$build/data" mksave="$build/mksave" guard_probe="$build/lumo_guard_probe"
 fi
+[ -x "$guard_probe" ] || guard_probe=""
+source tests/e2e/real_game_lock.sh
 for file in "$game" "$mksave"; do
   [ -x "$file" ] || { echo "no $file" >&2; exit 2; }
 done
-for tool in xvfb-run xdotool import; do
+for tool in xvfb-run xdotool import flock; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
 
 if [ -z "${LUMO_CPU_INSIDE_XVFB:-}" ]; then
   export LUMO_CPU_INSIDE_XVFB=1
-  exec flock /tmp/lumo-e2e.lock xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
+  real_game_lock "$guard_probe" || exit 1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
 fi
 
 export SDL_AUDIODRIVER=dummy
@@ -90,8 +97,10 @@ for ((run = 1; run <= runs; ++run)); do
   # corner (the game's cursor drawn there) until a click is due: leaving the
   # window would take the focus away for good.
   xdotool mousemove 640 512
-  "$dir/lumo" > "$dir/out.txt" 2>&1 &
+  real_game_free "$guard_probe" || exit 1
+  "$dir/lumo" > "$dir/out.txt" 2>&1 9>&- &
   pid=$!
+  real_game_started "$pid"
   window=""
   for ((i = 0; i < 300; ++i)); do
     window="$(xdotool search --classname '^lumo$' 2> /dev/null | head -1)" || true

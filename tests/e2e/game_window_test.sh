@@ -9,13 +9,17 @@
 # There is no window manager under Xvfb, and `xdotool windowclose` destroys
 # the window under the client instead of asking it to close, so the probe
 # sends the close request (WM_DELETE_WINDOW) the way a window manager does.
+#
+# usage: game_window_test.sh GAME X_PROBE GUARD_PROBE
 set -uo pipefail
 
 game="$1"
 probe="$2"
+guard_probe="$3"
 skip=77
+source "$(dirname "$0")/real_game_lock.sh"
 
-for tool in xvfb-run xdotool xwininfo; do
+for tool in xvfb-run xdotool xwininfo flock; do
   if ! command -v "$tool" > /dev/null; then
     echo "SKIP: $tool is not installed"
     exit "$skip"
@@ -23,6 +27,7 @@ for tool in xvfb-run xdotool xwininfo; do
 done
 
 if [ -z "${LUMO_E2E_INSIDE_XVFB:-}" ]; then
+  real_game_lock "$guard_probe" || exit 1
   LUMO_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
@@ -30,9 +35,10 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 work="$(mktemp -d)"
 first=""
 second=""
+# The copies started here are gone before the lock is let go.
 cleanup() {
-  [ -n "$second" ] && kill -KILL "$second" 2> /dev/null
-  [ -n "$first" ] && kill -KILL "$first" 2> /dev/null
+  [ -n "$second" ] && kill -KILL "$second" 2> /dev/null && wait "$second" 2> /dev/null
+  [ -n "$first" ] && kill -KILL "$first" 2> /dev/null && wait "$first" 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,8 +67,10 @@ has_error_box() { [ -n "$(error_box)" ]; }
 has_exited() { ! kill -0 "$1" 2> /dev/null; }
 
 # --- 1. the window ----------------------------------------------------------
-"$game" > "$work/first.out" 2> "$work/first.err" &
+real_game_free "$guard_probe" || exit 1
+"$game" > "$work/first.out" 2> "$work/first.err" 9>&- &
 first=$!
+real_game_started "$first"
 # The waits are generous: a loaded machine or a sanitized build may take
 # many seconds to start the game or to show a message box.
 poll 600 has_game_window || fail "no game window appeared"
@@ -81,17 +89,18 @@ centre_y=$(( ($(awk '/Height:/ {print $2}' <<< "$root") - 600) / 2 ))
 grep -q "Absolute upper-left X:  $centre_x\$" <<< "$info" || fail "window is not centred horizontally (x $centre_x expected)"
 grep -q "Absolute upper-left Y:  $centre_y\$" <<< "$info" || fail "window is not centred vertically (y $centre_y expected)"
 poll 300 bash -c "xwininfo -id $window | grep -q 'Map State: IsViewable'" || fail "window is not mapped"
-# Running frames: still alive a second later, the window still shown, and
-# no message box in the way of the frames.
-sleep 1
+# Running frames: a frame presented over the white (the probe waits for
+# one), and after it the game still running, the window still shown, and no
+# message box in the way of the frames.
+"$probe" repaints "$window" || fail "no frame was presented: $(cat "$work/first.err")"
 kill -0 "$first" 2> /dev/null || fail "the game ended by itself: $(cat "$work/first.err")"
 has_error_box && fail "the game shows a message box: $(cat "$work/first.err")"
 xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "window was unmapped"
-"$probe" repaints "$window" || fail "no frame was presented: $(cat "$work/first.err")"
 
 # --- 2. a second instance -----------------------------------------------------
-"$game" > "$work/second.out" 2> "$work/second.err" &
+"$game" > "$work/second.out" 2> "$work/second.err" 9>&- &
 second=$!
+real_game_started "$second"
 shown=""
 # Return is pressed again every half second while the box is up: a key sent
 # before the box reads its input is lost.

@@ -31,12 +31,12 @@
 # when the expected frame of the restored page has not been made yet.
 #
 # usage: window_play_test.sh GAME X_PROBE FRAME_COMPARE MKSAVE LUMO_PLAY DATA_DIR SCRIPT_MAP RESTORED_PNG
-#                            CLICK_PLAY OUT_DIR
+#                            CLICK_PLAY OUT_DIR GUARD_PROBE
 set -uo pipefail
 
 skip=77
-if [ "$#" -ne 10 ]; then
-  echo "usage: $0 GAME X_PROBE FRAME_COMPARE MKSAVE LUMO_PLAY DATA_DIR SCRIPT_MAP RESTORED_PNG CLICK_PLAY OUT_DIR"
+if [ "$#" -ne 11 ]; then
+  echo "usage: $0 GAME X_PROBE FRAME_COMPARE MKSAVE LUMO_PLAY DATA_DIR SCRIPT_MAP RESTORED_PNG CLICK_PLAY OUT_DIR GUARD_PROBE"
   exit 2
 fi
 game="$(realpath "$1")"
@@ -49,8 +49,10 @@ map="$7"
 restored="$8"
 click_play="$9"
 out="${10}"
+guard_probe="${11}"
+source "$(dirname "$0")/real_game_lock.sh"
 
-for tool in xvfb-run xdotool xwd convert identify; do
+for tool in xvfb-run xdotool xwd convert identify flock; do
   if ! command -v "$tool" > /dev/null; then
     echo "SKIP: $tool is not installed"
     exit "$skip"
@@ -62,6 +64,7 @@ if [ ! -f "$restored" ]; then
 fi
 
 if [ -z "${LUMO_E2E_INSIDE_XVFB:-}" ]; then
+  real_game_lock "$guard_probe" || exit 1
   LUMO_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
@@ -70,8 +73,9 @@ rm -rf "$out"
 mkdir -p "$out"
 work="$(mktemp -d)"
 pid=""
+# The copy started here is gone before the lock is let go.
 cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null
+  [ -n "$pid" ] && kill -KILL "$pid" 2> /dev/null && wait "$pid" 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -104,17 +108,17 @@ steps=(
   # name          x    y    button frames seconds slot1
   "title          900  700  none   61     90      no"
   "page           600  210  left   300    60      no"
-  "menu           400  300  right  20     10      no"
+  "menu           400  300  right  20     30      no"
   "save-screen    600  372  left   150    30      no"
-  "slot-menu      120  200  left   20     10      no"
-  "save-confirm   300  170  left   20     10      no"
-  "saved          280  205  left   60     20      yes"
+  "slot-menu      120  200  left   20     30      no"
+  "save-confirm   300  170  left   20     30      no"
+  "saved          280  205  left   60     30      yes"
   "resumed        700  50   left   150    30      yes"
-  "title-confirm  600  290  left   20     10      yes"
+  "title-confirm  600  290  left   20     30      yes"
   "title-again    560  320  left   200    30      yes"
   "load-screen    600  255  left   150    30      yes"
-  "load-menu      120  200  left   20     10      yes"
-  "load-confirm   300  165  left   20     10      yes"
+  "load-menu      120  200  left   20     30      yes"
+  "load-confirm   300  165  left   20     30      yes"
 )
 # The last click is the load's はい at (280,200). The pointer while the
 # restored page is compared: where the click-mode play-through has it (its
@@ -174,8 +178,10 @@ cp "$game" "$gamedir/lumo"
 "$mksave" system --out "$gamedir/save/system.dat" "${record_options[@]}" > /dev/null ||
   fail "mksave could not write the settings record"
 
-"$gamedir/lumo" > "$work/game.out" 2> "$work/game.err" &
+real_game_free "$guard_probe" || exit 1
+"$gamedir/lumo" > "$work/game.out" 2> "$work/game.err" 9>&- &
 pid=$!
+real_game_started "$pid"
 
 # --- polls ------------------------------------------------------------------------
 error_boxes() { xdotool search --name '^ERROR$' 2> /dev/null; }
@@ -186,8 +192,10 @@ check_game() {
   kill -0 "$pid" 2> /dev/null || fail "the game ended by itself"
 }
 
+# Generous: a loaded machine or a sanitized build starts slowly.
 window=""
-for ((i = 0; i < 600; ++i)); do
+deadline=$((SECONDS + 90))
+while ((SECONDS < deadline)); do
   check_game
   window="$(xdotool search --classname '^lumo$' 2> /dev/null | head -1)"
   [ -n "$window" ] && break
@@ -221,19 +229,23 @@ await() {
     "screenshot: $out/$name.actual.png, difference (red): $out/$name.diff.png"
 }
 
+# A click as a player makes it. The pauses in it are input, not waits for
+# the program: the game reads the pointer and the buttons from the X server
+# once a frame, so, as a player's hand does, the pointer rests on the place
+# before the press, the button is held, and the pointer rests after the
+# release (a control acts on the release where the pointer is then), each
+# for several frames, so that the game reads each state. What the click
+# leads to is then waited for by polling the window (await).
 press() {
   local x="$1" y="$2" button="$3"
   xdotool mousemove --window "$window" "$x" "$y"
   [ "$button" = none ] && return
   local code=1
   [ "$button" = right ] && code=3
-  # The game reads the pointer once a frame: let it see the new place first.
   sleep 0.1
   xdotool mousedown "$code"
   sleep 0.15
   xdotool mouseup "$code"
-  # A control acts on the release where the pointer is then: the pointer
-  # stays until the game has seen it.
   sleep 0.2
 }
 
@@ -243,10 +255,8 @@ for row in "${steps[@]}"; do
   press "$x" "$y" "$button"
   await "$name" "$out/reference/$name.png" "$seconds" "$x" "$y" "$slot1"
   if [ "$name" = saved ]; then
-    for ((i = 0; i < 100; ++i)); do
-      [ -s "$save_file" ] && break
-      sleep 0.1
-    done
+    deadline=$((SECONDS + 30))
+    until [ -s "$save_file" ] || ((SECONDS >= deadline)); do sleep 0.1; done
     [ -s "$save_file" ] || fail "the save wrote no $save_file"
   fi
 done
@@ -255,12 +265,12 @@ done
 # The confirmation's はい; the pointer goes where the play-through has it
 # once the screen has begun to fade out (the release was seen on はい).
 press 280 200 left
-for ((i = 0; i < 100; ++i)); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   check_game
   shoot "$work/shot.png" || break
   "$frame_compare" "${indicator_masks[@]}" --mask "280,200,32,32" --mask "$slot1_mask" \
     "$out/reference/load-confirm.png" "$work/shot.png" > /dev/null || break
-  sleep 0.1
 done
 xdotool mousemove --window "$window" "$final_x" "$final_y"
 masks=("${indicator_masks[@]}" --mask "$final_x,$final_y,32,32")
@@ -303,10 +313,8 @@ echo "save01.dat: chapter 1, script offset $offset ($(grep "^command $offset " "
 # --- a close request --------------------------------------------------------------------
 [ -n "$(error_boxes)" ] && fail "an ERROR message box appeared"
 "$probe" close "$window" || fail "the close request could not be sent"
-for ((i = 0; i < 300; ++i)); do
-  kill -0 "$pid" 2> /dev/null || break
-  sleep 0.1
-done
+deadline=$((SECONDS + 60))
+while kill -0 "$pid" 2> /dev/null && ((SECONDS < deadline)); do sleep 0.1; done
 kill -0 "$pid" 2> /dev/null && fail "the game did not end after the close request"
 wait "$pid"
 status=$?

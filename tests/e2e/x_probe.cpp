@@ -2,7 +2,8 @@
 // beyond what xdotool and xwininfo can do:
 //
 //   x_probe repaints WINDOW  paints the window's client area white from
-//                            outside, then waits up to 5 s for the game to
+//                            outside, then waits up to 30 s (a loaded
+//                            machine, a sanitized build) for the game to
 //                            present a frame over it; 0 once it has.
 //   x_probe close WINDOW     sends the window a close request
 //                            (WM_PROTOCOLS / WM_DELETE_WINDOW), as a window
@@ -48,7 +49,7 @@ int Repaints(Display* display, Window window) {
   // The game presents about 60 times a second, so the white may already be
   // gone when it is read back: paint again until it is seen once, then wait
   // for it to go.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool painted = false;
   bool repainted = false;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -69,7 +70,7 @@ int Repaints(Display* display, Window window) {
     return 1;
   }
   if (!repainted) {
-    std::fprintf(stderr, "x_probe: no frame was presented over the white within 5 s\n");
+    std::fprintf(stderr, "x_probe: no frame was presented over the white within 30 s\n");
     return 1;
   }
   std::puts("x_probe: a frame was presented over the white");
