@@ -94,6 +94,7 @@ TEST_F(ScreenCommands, WaitLengths) {
       {"fade 0 0 20", Fade(0, 0, 20), 20, 0},
       {"divin 3, divout", Join({DivIn(3), kDivOut}), 75 + 75, -1},
       {"divin 0, divout", Join({DivIn(0), kDivOut}), 30 + 30, -1},
+      {"divin 6, divout", Join({DivIn(6), kDivOut}), 30 + 75, -1},
       {"divin 6, divfade 1", Join({DivIn(6), DivFade(1)}), 30 + 1, -1},
       {"divin 6, divfade 0", Join({DivIn(6), DivFade(0)}), 30 + 90, -1},
       {"divin 0, divfade 0", Join({DivIn(0), DivFade(0)}), 30 + 45, -1},

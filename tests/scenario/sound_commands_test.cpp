@@ -183,13 +183,14 @@ TEST_F(SoundCommands, ClipsSwitchedOffDuringTheLoad) {
 
 // In the settings screen the preview's music goes to the menu set at
 // (volume / 10) x bgmLevel percent; in the game to the game set, which
-// applies the level itself. Either way 80 at level 8 is heard at 0.64.
+// applies the level itself. Either way 75 at level 8 is heard at 0.56: the
+// volume's tens times the level.
 TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
   for (const std::int32_t where : {SceneConfig, SceneConfigFromGame, SceneGame}) {
     SCOPED_TRACE(where);
     const bool settings = where != SceneGame;
     ScriptBuilder b;
-    b.Begin(1).Cmd(49, {I16(3), I16(80), I16(0), Bytes{0}}).Ret();
+    b.Begin(1).Cmd(49, {I16(3), I16(75), I16(0), Bytes{0}}).Ret();
     Load(b.Build());
     StartChapter(1);
     currentScene = where;
@@ -203,14 +204,14 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     VorbisDriver& driver = settings ? menu.bgmDrivers[menu.currentBgm] : game.bgmDrivers[game.currentBgm];
     EXPECT_EQ(driver.IsPlaying(), 1);
     EXPECT_EQ(driver.LoopStart(), BgmLoopTable[3]);
-    EXPECT_EQ(settings ? menu.bgmVolume[menu.currentBgm] : game.bgmVolume[game.currentBgm], settings ? 64 : 80);
-    ASSERT_TRUE(PumpUntil([&] { return driver.GetVolume() == 0.64f; }));
+    EXPECT_EQ(settings ? menu.bgmVolume[menu.currentBgm] : game.bgmVolume[game.currentBgm], settings ? 56 : 75);
+    ASSERT_TRUE(PumpUntil([&] { return driver.GetVolume() == 0.56f; }));
     // The other set plays nothing.
     VorbisDriver& other = settings ? game.bgmDrivers[game.currentBgm] : menu.bgmDrivers[menu.currentBgm];
     EXPECT_EQ(other.IsPlaying(), 0);
     // Only the game's music is stage state: the preview leaves the game's.
     EXPECT_EQ(stageState.music, settings ? 7 : 3);
-    EXPECT_EQ(stageState.musicVolume, settings ? 50 : 80);
+    EXPECT_EQ(stageState.musicVolume, settings ? 50 : 75);
     menu.StopMusic();
     game.StopAll();
   }

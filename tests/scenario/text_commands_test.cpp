@@ -505,7 +505,9 @@ TEST_F(TextCommandsTest, PreviewShowsItsSampleThenEndsWithTheWindowFadedOut) {
 
 // --- a frame through the device ------------------------------------------------------
 
-// The read page with the click-wait sign in the window's corner.
+// The read page with the click-wait sign in the window's corner; under half
+// a black cover the window and its sign are dimmed, while the text is drawn
+// over the cover, undimmed.
 TEST_F(TextCommandsTest, ClickWaitIndicatorFrame) {
   IDirect3DTexture9* atlas = nullptr;
   ASSERT_EQ(D3DXCreateTexture(GetGraphicsDevice().device, 256, 256, 1, 0, Format::A8R8G8B8, Pool::Managed, &atlas), 0);
@@ -532,6 +534,12 @@ TEST_F(TextCommandsTest, ClickWaitIndicatorFrame) {
   ASSERT_EQ(scene->messageWindow->indicatorShown, 1);
   const std::vector<std::uint32_t>& frame = DrawFrame();
   EXPECT_EQ(CompareWithGolden(CropFrame(frame.data(), 0, 460, 800, 140), "../scenario/text/click_wait"), "");
+
+  scene->colourMask->StartAlphaFade(1, 0.5f, 0.5f);
+  scene->colourMask->Update();
+  const std::vector<std::uint32_t>& covered = DrawFrame();
+  EXPECT_EQ(CompareWithGolden(CropFrame(covered.data(), 0, 460, 800, 140), "../scenario/text/click_wait_half_cover"),
+            "");
 }
 
 }  // namespace

@@ -281,6 +281,8 @@ TEST_F(ConfigPreviewTest, GameGoesOnWhereItStoodAfterTheSamples) {
       for (int i = 0; i < 10; ++i) Frame();
       EXPECT_EQ(Scenario().pendingOpcode, kOpTextWait);
       EXPECT_EQ(Scenario().windowState, 1);
+      // The position the running game records: a save still resumes here.
+      EXPECT_EQ(stageState.scriptOffset, left.scriptOffset);
     }
     GetGameSound().StopAll();
     GetMenuSound().StopMusic();

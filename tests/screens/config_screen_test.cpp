@@ -187,7 +187,8 @@ TEST_F(ConfigScreenTest, KnobsFollowTheLevelsAndTheDefaultsRestoreThem) {
 
 // Hovering a cell or a mode row shows that option's captions and row
 // picture in the same frame and changes no setting; moving off every control
-// shows the current option again. Option 3 has one line.
+// shows the current option again. Option 3 has one line. A release sets the
+// control's own three options.
 TEST_F(ConfigScreenTest, HoveredOptionShowsItsCaptionsWithoutChangingTheSettings) {
   struct Case {
     const char* name;
@@ -195,10 +196,12 @@ TEST_F(ConfigScreenTest, HoveredOptionShowsItsCaptionsWithoutChangingTheSettings
     std::int32_t option;
     int row;
     float rowPictureTop;
+    std::int32_t a, b, c;  // set by a release
   };
   const Case cases[] = {
-      {"cell 0", 260, 105, 2, 0, 864.0f}, {"cell 1", 300, 105, 1, 0, 888.0f}, {"cell 2", 260, 130, 4, 1, 864.0f},
-      {"cell 3", 300, 130, 3, 1, 888.0f}, {"mode row 1", 150, 130, 3, 1, 888.0f},
+      {"cell 0", 260, 105, 2, 0, 864.0f, 1, 1, 1}, {"cell 1", 300, 105, 1, 0, 888.0f, 1, 1, 0},
+      {"cell 2", 260, 130, 4, 1, 864.0f, 0, 1, 1}, {"cell 3", 300, 130, 3, 1, 888.0f, 0, 0, 1},
+      {"mode row 1", 150, 130, 3, 1, 888.0f, 0, 0, 1},
   };
   constexpr std::uint32_t kFirstString[5] = {0, 77, 79, 81, 82};
   textOptionA = 0;
@@ -233,17 +236,15 @@ TEST_F(ConfigScreenTest, HoveredOptionShowsItsCaptionsWithoutChangingTheSettings
     EXPECT_FLOAT_EQ(Screen().optionRows[1].vTop, AtlasV(864.0f));  // cell 2 lit again
   }
 
-  // A release on cell 1 sets its options.
-  Click(300, 105);
-  EXPECT_EQ(textOptionA, 1);
-  EXPECT_EQ(textOptionB, 1);
-  EXPECT_EQ(textOptionC, 0);
-  // A release on mode row 1 sets click mode without clips.
-  Frame(700, 560);
-  Click(150, 130);
-  EXPECT_EQ(textOptionA, 0);
-  EXPECT_EQ(textOptionB, 0);
-  EXPECT_EQ(textOptionC, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frame(700, 560);
+    textOptionA = textOptionB = textOptionC = -1;  // what no control sets
+    Click(c.x, c.y);
+    EXPECT_EQ(textOptionA, c.a);
+    EXPECT_EQ(textOptionB, c.b);
+    EXPECT_EQ(textOptionC, c.c);
+  }
 }
 
 // While the popup runs (states 1 to 5) no control answers hover or click.

@@ -72,6 +72,15 @@ TEST_F(SaveScreenTest, FromTheGameTheMenuOffersWhatTheSlotAllowsAndSavesInPlace)
   EXPECT_EQ(screen->slotMenuOpen, 0);
   EXPECT_EQ(sounds.front(), 3);
 
+  // The menu opens right of the first two columns and left of the others,
+  // so that it stays on the screen.
+  for (const auto& [slot, panelX] : {std::pair{1, 380.0f}, std::pair{2, 108.0f}}) {
+    Click(SlotX(slot), SlotY(slot));
+    ASSERT_EQ(screen->slotMenuOpen, 1) << slot;
+    EXPECT_EQ(PositionOf(*screen->slotMenuPanel), std::make_pair(panelX, 144.0f)) << slot;
+    RightClick();
+  }
+
   // A used slot in the last column: the menu to the left, all three items.
   Click(SlotX(3), SlotY(3));
   ASSERT_EQ(screen->slotMenuOpen, 1);
