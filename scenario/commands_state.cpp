@@ -65,7 +65,6 @@ std::int16_t CmdChkpt(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   c.backgroundX = s.backgroundX;
   c.backgroundY = s.backgroundY;
   c.actProgress = s.actProgress;
-  c.backgroundScaled = s.backgroundScaled;
   c.tint = s.tint;
   c.letterboxTop = s.letterboxTop;
   c.letterboxBottom = s.letterboxBottom;

@@ -374,6 +374,11 @@ class ScenarioScene {
   // boundary at or before the saved offset, or the image end).
   std::uint32_t replayStop = 0;
   bool restoreRuns = false;  // the restored chapter has a script to resume
+  // Whether the last command the replay passed that set the background's
+  // zoom was `bg` or `bgscale` (a plain scale about the quad's centre),
+  // rather than `bgzoom` or `shock` (a zoom about the point, as the rebuild
+  // makes it when the replay passed none).
+  bool replayZoomScaled = false;
   // The request variables of the stage commands (stage-command files).
   StageCommandRequests stageRequests;
   StageSwapRequests eyecatchRequests;
