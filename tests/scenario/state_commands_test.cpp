@@ -154,6 +154,40 @@ TEST_F(StateCommandsTest, CfgsaveTwiceThenCfgload) {
   EXPECT_EQ(bgmLevel, 4);
 }
 
+// A stretch that ends by its cfgload or is left by a reset (a return to the
+// title, a load, a new game) gives the player's settings back, with what the
+// player changed meanwhile (the settings screen's music level, the menu's
+// text speed), in force until then; a change taken (by a save) and set again
+// counts as last set.
+TEST_F(StateCommandsTest, StretchGivesBackThePlayersSettingsWithTheirChanges) {
+  const PlayerSettings player{0, 0, 1, 5, 3, 2};
+  for (const bool byReset : {false, true}) {
+    SCOPED_TRACE(byReset ? "reset" : "cfgload");
+    ScriptBuilder b;
+    b.Begin(1).Cmd(75).Yield().Cmd(76).Yield().Ret();
+    Load(b.Build());
+    StartChapter(1);
+    ApplySettings(player);
+    RunFrame();
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{1, 1, 0, 8, 8, 0}));
+    bgmLevel = 2;
+    textWaitLevel = -1;
+    PlayerSettings held{};
+    ASSERT_TRUE(scene->HeldPlayerSettings(held));
+    EXPECT_EQ(held, (PlayerSettings{0, 0, 1, 2, 3, -1}));
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{1, 1, 0, 2, 8, -1}));
+    bgmLevel = 8;
+    if (byReset) {
+      scene->Reset();
+    } else {
+      RunFrame();
+    }
+    EXPECT_EQ(scene->settingsSaved, 0);
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{0, 0, 1, 8, 3, -1}));
+    EXPECT_FALSE(scene->HeldPlayerSettings(held));
+  }
+}
+
 TEST_F(StateCommandsTest, UnlockRaisesOnlyAFreshEntryInsideTheGallery) {
   galleryEntries[6] = GalleryEntry{0, 1, 2};  // unlocked and viewed
   ScriptBuilder b;
