@@ -55,12 +55,15 @@ TEST_F(ScenarioFixture, RestoreResumesAtTheSavedCommand) {
 
 // An offset that falls inside a command (a save of an older build, or one
 // taken while the command read its operands) resumes at the command's start,
-// so the whole command runs again.
+// so the whole command runs again. (`maskfade` in its 0xFF form, as the
+// compiler writes it, is 11 bytes long.)
 TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
   ScriptBuilder b;
   b.Begin(1).Nop();
   const std::uint32_t wait = b.Here();
   b.Wait(2);
+  const std::uint32_t maskfade = b.Here();
+  b.Cmd(15, {Bytes{0xFF, 0, 0, 0, 0, 0, 0, 0, 255, 30}});
   const std::uint32_t let = b.Here();
   b.Let(Lit(1), Int(Lit(3)));
   const std::uint32_t text = b.Here();
@@ -73,7 +76,8 @@ TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
     std::uint32_t saved;
     std::uint32_t resumed;
   } cases[] = {
-      {wait + 1, wait}, {wait + 2, wait}, {let + 4, let}, {text + 2, text}, {jump + 3, jump}, {jump + 5, jump + 5},
+      {wait + 1, wait}, {wait + 2, wait},    {maskfade + 10, maskfade}, {maskfade + 11, maskfade + 11},
+      {let + 4, let},   {text + 2, text},    {jump + 3, jump},          {jump + 5, jump + 5},
   };
   for (const auto& c : cases) {
     Restore(1, c.saved);
