@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "core/durable_write.h"
 #include "core/graphics_device.h"
@@ -21,6 +22,35 @@ GalleryEntry galleryEntries[kGalleryEntryCount] = {};
 
 SystemData systemData = {};
 std::uint16_t crcTable[kCrc16TableSize] = {};
+
+namespace {
+
+const void* heldSettingsOwner = nullptr;
+HeldSettingsSource heldSettingsSource;
+
+}  // namespace
+
+PlayerSettings LiveSettings() { return {textOptionA, textOptionB, textOptionC, bgmLevel, seLevel, textWaitLevel}; }
+
+void ApplySettings(const PlayerSettings& settings) {
+  textOptionA = settings.textOptionA;
+  textOptionB = settings.textOptionB;
+  textOptionC = settings.textOptionC;
+  bgmLevel = settings.bgmLevel;
+  seLevel = settings.seLevel;
+  textWaitLevel = settings.textWaitLevel;
+}
+
+void InstallHeldSettingsSource(const void* owner, HeldSettingsSource source) {
+  heldSettingsOwner = owner;
+  heldSettingsSource = std::move(source);
+}
+
+void RemoveHeldSettingsSource(const void* owner) {
+  if (owner != heldSettingsOwner) return;
+  heldSettingsOwner = nullptr;
+  heldSettingsSource = nullptr;
+}
 
 void ResetSettings() {
   textOptionA = kDefaultTextOptionA;
@@ -100,13 +130,16 @@ HRESULT SaveSystemData(const std::string& programDirectory) {
   // The new record is built aside: the image changes only by the read-back
   // of a record that was written whole.
   SystemData record = systemData;
+  const PlayerSettings live = LiveSettings();
+  PlayerSettings stored = live;
+  const bool held = heldSettingsSource && heldSettingsSource(stored);
   record.unlockLevel = unlockLevel;
-  record.textOptionA = textOptionA;
-  record.textOptionB = textOptionB;
-  record.textOptionC = textOptionC;
-  record.bgmLevel = bgmLevel;
-  record.seLevel = seLevel;
-  record.textWaitLevel = textWaitLevel;
+  record.textOptionA = stored.textOptionA;
+  record.textOptionB = stored.textOptionB;
+  record.textOptionC = stored.textOptionC;
+  record.bgmLevel = stored.bgmLevel;
+  record.seLevel = stored.seLevel;
+  record.textWaitLevel = stored.textWaitLevel;
   record.displayMode = GetGraphicsDevice().displayMode;
   std::copy(std::begin(galleryEntries), std::end(galleryEntries), record.gallery);
   EncodeSystemData(record, crcTable, Random);
@@ -114,5 +147,8 @@ HRESULT SaveSystemData(const std::string& programDirectory) {
   // The old record is replaced only by a new one written whole.
   if (WriteFileDurably(programDirectory + kSystemDataPath, {{&record, sizeof record}}) != S_OK) return E_FAIL;
   LoadSystemData(programDirectory);
+  // The read-back applied the player's values; the forced ones stay in force
+  // while they are held.
+  if (held) ApplySettings(live);
   return S_OK;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/system_record.h"
@@ -32,6 +33,30 @@ extern std::uint16_t crcTable[kCrc16TableSize];
 // crcTable, built once, stays.
 void ResetSettings();
 
+// The six settings a scripted stretch may force for a while in place of the
+// player's own (the scenario's `cfgsave`).
+struct PlayerSettings {
+  std::int32_t textOptionA;
+  std::int32_t textOptionB;
+  std::int32_t textOptionC;
+  std::int32_t bgmLevel;
+  std::int32_t seLevel;
+  std::int32_t textWaitLevel;
+  bool operator==(const PlayerSettings&) const = default;
+};
+// The six as they are in force, and putting six in force.
+PlayerSettings LiveSettings();
+void ApplySettings(const PlayerSettings& settings);
+
+// While forced settings are in force, the record stores the player's own in
+// their place. The layer that forces them installs a source that fills in the
+// player's values and returns true while it holds them aside, false when the
+// live values are the player's. One source at a time; a removal by another
+// owner than the one that installed it changes nothing.
+using HeldSettingsSource = std::function<bool(PlayerSettings& held)>;
+void InstallHeldSettingsSource(const void* owner, HeldSettingsSource source);
+void RemoveHeldSettingsSource(const void* owner);
+
 // The relative path of the record under the program directory.
 inline constexpr const char* kSystemDataPath = "save/system.dat";
 
@@ -54,7 +79,9 @@ bool IsValidDisplayMode(std::int32_t mode);
 // device has one there is nothing to switch.
 HRESULT LoadSystemData(const std::string& programDirectory);
 // Writes the current settings as a new record (new key and filler) and reads
-// it back. The record is written through WriteFileDurably
+// it back; while a held-settings source holds the player's six settings
+// aside, the record stores those, and the read-back leaves the six in force
+// as they were. The record is written through WriteFileDurably
 // (core/durable_write.h), so that a failed write leaves the old record whole;
 // the "save" folder is created when it is missing. E_FAIL when the record
 // could not be written, with nothing changed.

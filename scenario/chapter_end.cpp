@@ -97,7 +97,6 @@ void ResetGameState() {
   s.pictureX = 0;
   s.pictureY = 0;
   s.backgroundZoom = 100;
-  s.backgroundScaled = 0;
   s.backgroundX = 0;
   s.backgroundY = 0;
 }

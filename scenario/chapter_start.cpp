@@ -105,6 +105,7 @@ HRESULT ScenarioScene::StartChapter() {
     stageState.windowMode = mode;
     restoreRuns = pc != nullptr;
     replayStop = 0;
+    replayZoomScaled = false;
     restoreStep = 0;
   }
   if (restoreStep == 0) {
@@ -196,8 +197,9 @@ void ScenarioScene::RebuildStage() {
     const auto y = stageState.backgroundY;
     // A plain scale is built as `bg` builds one at that zoom (a `bgscale`
     // grows the quad about its centre by the same total); a zoom about a
-    // point is laid over the picture at 100.
-    const bool scaled = stageState.backgroundScaled != 0;
+    // point is laid over the picture at 100. Which of the two the zoom is,
+    // the replay saw on its way to the saved command.
+    const bool scaled = replayZoomScaled;
     ShowBackground(stageRebuildSlots.background, x, y, scaled ? stageState.backgroundZoom : 100);
     Sprite* current = currentBackground >= 0 && currentBackground <= 1 ? backgrounds[currentBackground] : nullptr;
     if (current != nullptr) {

@@ -94,14 +94,3 @@ constexpr std::array<CommandHandler, opcodes::kOpcodeCount> BuildCommandTable() 
 }  // namespace
 
 const std::array<CommandHandler, opcodes::kOpcodeCount> CommandTable = BuildCommandTable();
-
-std::int16_t SkipCommandOperands(std::uint8_t opcode, ScenarioScene& scene) {
-  const std::int8_t replay = opcodes::kReplayLengths[opcode];
-  if (replay == opcodes::kReplayMaskFade) {
-    // One byte, or the lead 0xFF and nine more.
-    if (scene.ReadU8() == 0xFF) scene.SkipOperands(9);
-  } else if (replay > 0) {
-    scene.SkipOperands(static_cast<std::uint32_t>(replay));
-  }
-  return ScenarioScene::kRunNext;
-}

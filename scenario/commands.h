@@ -20,10 +20,6 @@ inline constexpr float kDimmedBackgroundAlpha = 0.5f;
 // The 99 handlers, indexed by opcode.
 extern const std::array<CommandHandler, opcodes::kOpcodeCount> CommandTable;
 
-// Passes over a command's operands by its replay length (`maskfade` by its
-// lead byte) and returns -2: the row of a command that acts on nothing.
-std::int16_t SkipCommandOperands(std::uint8_t opcode, ScenarioScene& scene);
-
 // commands_flow.cpp: the script machine itself.
 std::int16_t CmdRet(std::uint8_t opcode, ScenarioScene& scene);    // 0
 std::int16_t CmdNop(std::uint8_t opcode, ScenarioScene& scene);    // 1, 10..12, 14, 17..20, 22..27, 87

@@ -177,7 +177,6 @@ std::int16_t CmdBgLoad(std::uint8_t opcode, ScenarioScene& scene) {
   const std::uint8_t speed = scene.ReadU8();
   scene.MarkOperandsRead();
   stageState.backgroundZoom = zoom;
-  stageState.backgroundScaled = 1;
   stageState.backgroundX = x;
   stageState.backgroundY = y;
 
@@ -237,7 +236,6 @@ std::int16_t CmdBgZoom(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   const std::uint16_t x = scene.ReadU16();
   const std::uint16_t y = scene.ReadU16();
   stageState.backgroundZoom = zoom;
-  stageState.backgroundScaled = 0;
   stageState.backgroundX = x;
   stageState.backgroundY = y;
   if (Sprite* current = CurrentBackground(scene)) {
@@ -252,7 +250,6 @@ std::int16_t CmdBgScale(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   const std::int16_t zoom = scene.ReadI16();
   const std::int16_t frames = scene.ReadI16();
   stageState.backgroundZoom = zoom;
-  stageState.backgroundScaled = 1;
   if (Sprite* current = CurrentBackground(scene)) {
     current->StartScale(static_cast<std::uint32_t>(current->zoomPercent), static_cast<std::uint32_t>(zoom),
                         static_cast<std::uint32_t>(frames));

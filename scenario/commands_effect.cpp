@@ -275,7 +275,6 @@ std::int16_t CmdShock(std::uint8_t opcode, ScenarioScene& scene) {
   }
   scene.ReleaseStageRequest(set.effectRequest);
   stageState.backgroundZoom = 100;
-  stageState.backgroundScaled = 0;
   FinishStageSwap(scene, set, x, y);
   return kShockWait;
 }

@@ -16,6 +16,15 @@ constexpr std::uint8_t kActLabel[] = {0x82, 0x60, 0x82, 0x62, 0x82, 0x73};  // ï
 constexpr std::uint8_t kWideSpace[] = {0x81, 0x40};
 constexpr std::uint8_t kWidePercent[] = {0x81, 0x93};
 
+// The settings `cfgsave` holds, in the order of savedSettings.
+constexpr std::int32_t PlayerSettings::*kSavedFields[6] = {
+    &PlayerSettings::textOptionA, &PlayerSettings::textWaitLevel, &PlayerSettings::bgmLevel,
+    &PlayerSettings::seLevel,     &PlayerSettings::textOptionC,   &PlayerSettings::textOptionB,
+};
+// What `cfgsave` forces: auto mode, clips on and hiding the window, levels 8
+// and no extra wait.
+constexpr PlayerSettings kForcedSettings{1, 1, 0, 8, 8, 0};
+
 // Room for the label, ten chapter digits, the space, three progress digits,
 // the percent sign and the terminator.
 static_assert(kActCaptionSize == sizeof(kActLabel) + 2 * 10 + sizeof(kWideSpace) + 2 * 3 + sizeof(kWidePercent) + 1);
@@ -65,31 +74,22 @@ std::int16_t CmdChkpt(std::uint8_t /*opcode*/, ScenarioScene& scene) {
   c.backgroundX = s.backgroundX;
   c.backgroundY = s.backgroundY;
   c.actProgress = s.actProgress;
-  c.backgroundScaled = s.backgroundScaled;
   c.tint = s.tint;
   c.letterboxTop = s.letterboxTop;
   c.letterboxBottom = s.letterboxBottom;
   return ScenarioScene::kRunNext;
 }
 
-// Holds the player's settings and forces those of a scripted sequence: auto
-// mode, clips on and hiding the window, levels 8 and no extra wait. The
-// forced values are not written to the settings record here.
+// Holds the player's settings and forces those of a scripted sequence. The
+// forced values are never written to the settings record: while they are
+// held, the record stores the held ones (HeldPlayerSettings). A second
+// cfgsave holds the forced values.
 std::int16_t CmdCfgSave(std::uint8_t /*opcode*/, ScenarioScene& scene) {
-  std::int32_t* saved = scene.savedSettings;
-  saved[0] = textOptionA;
-  saved[1] = textWaitLevel;
-  saved[2] = bgmLevel;
-  saved[3] = seLevel;
-  saved[4] = textOptionC;
-  saved[5] = textOptionB;
+  const PlayerSettings live = LiveSettings();
+  for (int i = 0; i < 6; ++i) scene.savedSettings[i] = live.*kSavedFields[i];
   scene.settingsSaved = 1;
-  textOptionA = 1;
-  textOptionB = 1;
-  textOptionC = 0;
-  bgmLevel = 8;
-  seLevel = 8;
-  textWaitLevel = 0;
+  ApplySettings(kForcedSettings);
+  scene.stretchSettings = kForcedSettings;
   return ScenarioScene::kRunNext;
 }
 
@@ -101,15 +101,27 @@ std::int16_t CmdCfgLoad(std::uint8_t /*opcode*/, ScenarioScene& scene) {
 // Only settings a cfgsave still holds are put back: without one the saved
 // values are stale (or zeros) and would overwrite the player's choice.
 std::int32_t ScenarioScene::RestoreSettings() {
-  if (settingsSaved != 1) return 0;
-  textOptionA = savedSettings[0];
-  textWaitLevel = savedSettings[1];
-  bgmLevel = savedSettings[2];
-  seLevel = savedSettings[3];
-  textOptionC = savedSettings[4];
-  textOptionB = savedSettings[5];
+  PlayerSettings held{};
+  if (!HeldPlayerSettings(held)) return 0;
+  ApplySettings(held);
   settingsSaved = 0;
   return 0;
+}
+
+bool ScenarioScene::HeldPlayerSettings(PlayerSettings& held) {
+  if (settingsSaved != 1) return false;
+  TakePlayerChanges();
+  for (int i = 0; i < 6; ++i) held.*kSavedFields[i] = savedSettings[i];
+  return true;
+}
+
+void ScenarioScene::TakePlayerChanges() {
+  if (settingsSaved != 1) return;
+  const PlayerSettings live = LiveSettings();
+  for (int i = 0; i < 6; ++i) {
+    if (live.*kSavedFields[i] != stretchSettings.*kSavedFields[i]) savedSettings[i] = live.*kSavedFields[i];
+  }
+  stretchSettings = live;
 }
 
 // An index outside the gallery changes nothing; an entry already unlocked

@@ -65,12 +65,16 @@ ScenarioScene::ScenarioScene() {
   letterbox = new Letterbox;
   actCaption = new TextCaption;
   actCaption->StartFade(1, 1.0f, 0.0f);
+  InstallHeldSettingsSource(this, [this](PlayerSettings& held) { return HeldPlayerSettings(held); });
   CoverInBlack(*colourMask);
   scenarioState = 0;
   cursorMode = 0;
 }
 
-ScenarioScene::~ScenarioScene() { DestroyParts(); }
+ScenarioScene::~ScenarioScene() {
+  RemoveHeldSettingsSource(this);
+  DestroyParts();
+}
 
 void ScenarioScene::DestroyParts() {
   DeleteOne(slideCurtain);
@@ -143,7 +147,9 @@ std::int32_t ScenarioScene::Reset() {
   pictureCrossfade = 0;
   currentPicture = 0;
   oldPicture = -1;
-  settingsSaved = 0;
+  // Whatever leaves the chapter (a return to the title, a load, a new game,
+  // a chapter tab) leaves the player's settings in force.
+  RestoreSettings();
 
   // Twice, so that the window's previous top and height end as its default
   // ones.

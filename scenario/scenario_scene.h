@@ -15,6 +15,7 @@
 
 #include "core/load_batch.h"
 #include "core/load_queue.h"
+#include "core/save_data.h"
 #include "platform/platform_types.h"
 #include "scenario/opcode_table.h"
 #include "text/talk_cue.h"
@@ -141,9 +142,10 @@ class ScenarioScene {
 
   // Builds the empty parts (window, text, masks, division, letterbox, act
   // caption, auto-mode bar) and covers the screen in black after the first
-  // update.
+  // update. Installs HeldPlayerSettings as the settings record's source of
+  // the player's held settings.
   ScenarioScene();
-  // DestroyParts.
+  // DestroyParts; removes the source.
   ~ScenarioScene();
   ScenarioScene(const ScenarioScene&) = delete;
   ScenarioScene& operator=(const ScenarioScene&) = delete;
@@ -151,7 +153,8 @@ class ScenarioScene {
   // Frees every owned part once, clearing its pointer; a second call frees
   // nothing.
   void DestroyParts();
-  // Clears the chapter's stage and text and puts up the black cover. 0.
+  // Clears the chapter's stage and text and puts up the black cover; gives
+  // back the settings a `cfgsave` still holds, as `cfgload` does. 0.
   std::int32_t Reset();
   // Boot step: queues the three font sets and the script image, waits for
   // them, binds the image and hands the fonts over. 0 once done (and on any
@@ -229,8 +232,19 @@ class ScenarioScene {
   std::int32_t TintScreen(std::int32_t preset);
   // The act caption's text from chapterIndex and actProgress.
   std::int32_t ShowActCaption();
-  // The six settings `cfgsave` held put back in force, as `cfgload` does.
+  // The six settings `cfgsave` held put back in force, as `cfgload` does
+  // (with the player's changes since, TakePlayerChanges); nothing while no
+  // `cfgsave` holds them.
   std::int32_t RestoreSettings();
+  // While a `cfgsave` holds them, the player's own six settings (with the
+  // changes since), which the settings record stores in place of the forced
+  // ones: true; else false.
+  bool HeldPlayerSettings(PlayerSettings& held);
+  // While a `cfgsave` holds the settings, a setting whose live value changed
+  // since the stretch last set or saw it was changed by the player (the
+  // settings screen, the menu's text speed): it becomes the player's own
+  // held value too, and stays in force.
+  void TakePlayerChanges();
   // The click wait of the game (-1, 7 or -2) and of the settings preview.
   std::int16_t WaitMessage();
   std::int16_t WaitPreviewMessage();
@@ -374,6 +388,14 @@ class ScenarioScene {
   // boundary at or before the saved offset, or the image end).
   std::uint32_t replayStop = 0;
   bool restoreRuns = false;  // the restored chapter has a script to resume
+  // While settingsSaved is 1: the six settings as the stretch last set them
+  // or saw them in force (TakePlayerChanges).
+  PlayerSettings stretchSettings{};
+  // Whether the last command the replay passed that set the background's
+  // zoom was `bg` or `bgscale` (a plain scale about the quad's centre),
+  // rather than `bgzoom` or `shock` (a zoom about the point, as the rebuild
+  // makes it when the replay passed none).
+  bool replayZoomScaled = false;
   // The request variables of the stage commands (stage-command files).
   StageCommandRequests stageRequests;
   StageSwapRequests eyecatchRequests;

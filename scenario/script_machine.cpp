@@ -5,6 +5,16 @@
 #include "scenario/expressions.h"
 #include "scenario/stage_state.h"
 
+namespace {
+
+// The commands that set the background's zoom.
+constexpr std::uint8_t kBg = 21;
+constexpr std::uint8_t kBgScale = 53;
+constexpr std::uint8_t kBgZoom = 54;
+constexpr std::uint8_t kShock = 79;
+
+}  // namespace
+
 std::int32_t ScenarioScene::RunScript() {
   const bool replay = currentScene == SceneEnterGame;
   for (;;) {
@@ -106,5 +116,7 @@ bool ScenarioScene::ReplayCommand(std::uint8_t opcode) {
     textLogCount = logged;
     return true;
   }
+  if (opcode == kBg || opcode == kBgScale) replayZoomScaled = true;
+  if (opcode == kBgZoom || opcode == kShock) replayZoomScaled = false;
   return false;
 }

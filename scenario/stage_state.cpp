@@ -26,7 +26,6 @@ void VisitSnapshot(State& s, Cover& cover, Field&& field) {
   field(80, s.backgroundX);
   field(84, s.backgroundY);
   field(88, s.actProgress);
-  field(89, s.backgroundScaled);
   field(90, s.tint);
   field(92, s.letterboxTop);
   field(94, s.letterboxBottom);

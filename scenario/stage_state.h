@@ -27,15 +27,14 @@ struct StageState {
   std::int32_t picture = 0;             // DATA4 entry of the inset picture, 0 none
   std::int32_t pictureX = 0;
   std::int32_t pictureY = 0;
-  // How the background stands at backgroundZoom: with backgroundScaled 1
-  // (`bg`, `bgscale`) a plain scale percent about the quad's centre, 100 as
-  // is; with 0 (`bgzoom`, and every save written before the flag) a zoom by
-  // 1 + backgroundZoom / 100 about the point (backgroundX, backgroundY).
+  // Percent: a plain scale about the quad's centre when `bg` or `bgscale`
+  // set it last, a zoom by 1 + backgroundZoom / 100 about the point
+  // (backgroundX, backgroundY) when `bgzoom` did. The snapshot does not say
+  // which: a restore learns it from the replay.
   std::int32_t backgroundZoom = 100;
   std::int32_t backgroundX = 0;
   std::int32_t backgroundY = 0;
   std::uint8_t actProgress = 0;         // shown in the act caption
-  std::uint8_t backgroundScaled = 0;
   std::int16_t tint = 0;                // tint preset: 0 none, 1, 2
   std::int16_t letterboxTop = -512;     // where the top bar ends; -512 out of view
   std::int16_t letterboxBottom = 800;   // where the bottom bar starts; 800 out of view
@@ -61,7 +60,6 @@ struct Checkpoint {
   std::int32_t backgroundX = 0;
   std::int32_t backgroundY = 0;
   std::uint8_t actProgress = 0;
-  std::uint8_t backgroundScaled = 0;
   std::int16_t tint = 0;
   std::int16_t letterboxTop = 0;
   std::int16_t letterboxBottom = 0;
@@ -73,9 +71,9 @@ inline Checkpoint checkpoint;
 // into scriptOffset when it closes.
 inline std::uint32_t scriptOffsetShadow = 0;
 
-// The snapshot inside a save file: little-endian, the fields in order, with
-// backgroundScaled in the byte after actProgress (offset 89). Files written
-// before it have 0 there, which restores their background as it always did.
+// The snapshot inside a save file: little-endian, the fields in order with
+// one pad byte after actProgress (offset 89), which the writer sets to 0 and
+// the reader ignores.
 inline constexpr std::size_t kStageSnapshotSize = 96;
 
 void WriteStageSnapshot(const StageState& state, std::uint8_t out[kStageSnapshotSize]);

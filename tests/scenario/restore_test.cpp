@@ -1,5 +1,6 @@
 // The restore of a saved position: the replay to the saved command, the
 // rebuild of the saved stage, and the requests the stage leaves behind.
+#include <cstring>
 #include <ostream>
 
 #include "background_stage_fixture.h"
@@ -54,12 +55,15 @@ TEST_F(ScenarioFixture, RestoreResumesAtTheSavedCommand) {
 
 // An offset that falls inside a command (a save of an older build, or one
 // taken while the command read its operands) resumes at the command's start,
-// so the whole command runs again.
+// so the whole command runs again. (`maskfade` in its 0xFF form, as the
+// compiler writes it, is 11 bytes long.)
 TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
   ScriptBuilder b;
   b.Begin(1).Nop();
   const std::uint32_t wait = b.Here();
   b.Wait(2);
+  const std::uint32_t maskfade = b.Here();
+  b.Cmd(15, {Bytes{0xFF, 0, 0, 0, 0, 0, 0, 0, 255, 30}});
   const std::uint32_t let = b.Here();
   b.Let(Lit(1), Int(Lit(3)));
   const std::uint32_t text = b.Here();
@@ -72,7 +76,8 @@ TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
     std::uint32_t saved;
     std::uint32_t resumed;
   } cases[] = {
-      {wait + 1, wait}, {wait + 2, wait}, {let + 4, let}, {text + 2, text}, {jump + 3, jump}, {jump + 5, jump + 5},
+      {wait + 1, wait}, {wait + 2, wait},    {maskfade + 10, maskfade}, {maskfade + 11, maskfade + 11},
+      {let + 4, let},   {text + 2, text},    {jump + 3, jump},          {jump + 5, jump + 5},
   };
   for (const auto& c : cases) {
     Restore(1, c.saved);
@@ -362,66 +367,99 @@ BackgroundPicture PictureOf(const Sprite& s) {
   return {s.vertices[0].x, s.vertices[0].y, s.vertices[3].x, s.vertices[3].y, s.zoomPercent};
 }
 
-// The background's zoom after save and restore: `bg`'s zoom and `bgscale`'s
-// scale are plain percentages about the centre and come back as the live
-// picture; `bgzoom`'s zoom about a point comes back as the live picture too;
-// a save written before the flag (0 at offset 89) restores as it always did,
-// a zoom about its point even where a `bgscale` wrote it. (Read as a zoom,
-// the scale cases land hundreds of pixels off.)
+// The background's zoom after save and restore, at the saved position and at
+// the checkpoint: `bg`'s zoom and `bgscale`'s scale are plain percentages
+// about the centre, `bgzoom`'s a zoom about a point, and each comes back as
+// the live picture. Which of the two the zoom is, the replay learns from the
+// commands before the resumed one, never from the snapshot's pad byte: 0, 1
+// and 0xA5 there restore the same frame. (Read as the other kind, a picture
+// lands hundreds of pixels off.)
 TEST_F(StageFixture, BackgroundZoomAndScaleRestoreAsTheLivePicture) {
+  const Bytes bg = Operands({1, 100, 0, 0}, {0, 0});
   const Bytes bgscale = Operands({108, 240});
+  // shock 25 onto background 1 at (0, 0), no characters.
+  Bytes shock{25};
+  const Bytes swap = Operands({0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  shock.insert(shock.end(), swap.begin(), swap.end());
+  using Commands = std::vector<std::pair<std::uint8_t, Bytes>>;
   struct Case {
     const char* name;
-    std::vector<std::pair<std::uint8_t, Bytes>> commands;
-    std::uint8_t flag;                   // what the commands leave at offset 89
-    bool oldSave;                        // the flag cleared, as an older file holds it
-    const BackgroundPicture* expected;   // null: the live picture
+    Commands beforeCheckpoint, afterCheckpoint;
   };
-  // bgscale 108 read as a zoom by 2.08 about (0, 0), glided to the centre.
-  const BackgroundPicture oldRule{399.5f, 299.5f, 2063.5f, 1547.5f, 108};
   const Case cases[] = {
-      {"bg at zoom 120", {{21, Operands({1, 120, -30, 20}, {0, 0})}}, 1, false, nullptr},
-      {"bg then bgscale 108", {{21, Operands({1, 100, 0, 0}, {0, 0})}, {53, bgscale}}, 1, false, nullptr},
-      {"bg at 120 then bgscale 90",
-       {{21, Operands({1, 120, 40, -10}, {0, 0})}, {53, Operands({90, 30})}}, 1, false, nullptr},
-      {"bgzoom 30 about (520, 190)",
-       {{21, Operands({1, 100, 0, 0}, {0, 0})}, {54, Operands({30, 90, 520, 190})}}, 0, false, nullptr},
-      {"old save after bgscale 108", {{21, Operands({1, 100, 0, 0}, {0, 0})}, {53, bgscale}}, 1, true, &oldRule},
+      {"bgscale 108, then bgzoom 30 about (520, 190)",
+       {{21, bg}, {53, bgscale}},
+       {{21, bg}, {54, Operands({30, 90, 520, 190})}}},
+      {"bgzoom 30 about (0, 0), then shock and bgscale 108",
+       {{21, bg}, {54, Operands({30, 90, 0, 0})}},
+       {{79, shock}, {53, bgscale}}},
+      {"bg at 120 and bgscale 90, then bgzoom and bg at 120",
+       {{21, Operands({1, 120, 40, -10}, {0, 0})}, {53, Operands({90, 30})}},
+       {{54, Operands({30, 90, 520, 190})}, {21, Operands({1, 120, -30, 20}, {0, 0})}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptBuilder b;
     b.Begin(1);
-    for (const auto& [opcode, operands] : c.commands) b.Cmd(opcode, {operands});
+    for (const auto& [opcode, operands] : c.beforeCheckpoint) b.Cmd(opcode, {operands});
+    b.Wait(300).Cmd(85).Yield();  // the first frame after a restore at the checkpoint
+    for (const auto& [opcode, operands] : c.afterCheckpoint) b.Cmd(opcode, {operands});
+    const std::uint32_t last = b.Here();
     b.Wait(400).Ret();
     StartUncovered(b.Build());
+    // Every scale and zoom has run its course 250 frames into each wait.
     RunUntil([&] { return scene->pendingOpcode == 13; });
-    RunFrames(250);  // every scale and zoom has run its course
+    RunFrames(250);
     ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
-    const BackgroundPicture live = PictureOf(*scene->backgrounds[scene->currentBackground]);
+    const BackgroundPicture atCheckpoint = PictureOf(*scene->backgrounds[scene->currentBackground]);
+    RunUntil([&] { return scene->commandStart == last && scene->pendingOpcode == 13; });
+    RunFrames(250);
+    ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
+    const BackgroundPicture atPosition = PictureOf(*scene->backgrounds[scene->currentBackground]);
 
-    std::uint8_t snapshot[kStageSnapshotSize];
-    WriteStageSnapshot(stageState, snapshot);
-    EXPECT_EQ(snapshot[89], c.flag);
-    if (c.oldSave) snapshot[89] = 0;
-    scene->Reset();
-    stageState = StageState{};
-    ReadStageSnapshot(snapshot, stageState);
-    Restore(1, stageState.scriptOffset);
-    RunFrame();
-    ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
-    const BackgroundPicture restored = PictureOf(*scene->backgrounds[scene->currentBackground]);
-    if (c.expected != nullptr) {
-      EXPECT_EQ(restored, *c.expected);
-      continue;
+    std::uint8_t position[kStageSnapshotSize];
+    std::uint8_t taken[kStageSnapshotSize];
+    WriteStageSnapshot(stageState, position);
+    WriteStageSnapshot(checkpoint, taken);
+    EXPECT_EQ(position[89], 0);
+    EXPECT_EQ(taken[89], 0);
+    const struct {
+      const char* name;
+      const std::uint8_t* snapshot;
+      const BackgroundPicture& live;
+    } points[] = {{"at the position", position, atPosition}, {"at the checkpoint", taken, atCheckpoint}};
+    for (const auto& point : points) {
+      SCOPED_TRACE(point.name);
+      std::vector<std::uint32_t> firstFrame;
+      const std::uint8_t pads[] = {0x00, 0x01, 0xA5};
+      for (const std::uint8_t pad : pads) {
+        SCOPED_TRACE(int{pad});
+        std::uint8_t snapshot[kStageSnapshotSize];
+        std::memcpy(snapshot, point.snapshot, sizeof snapshot);
+        snapshot[89] = pad;
+        scene->Reset();
+        stageState = StageState{};
+        ReadStageSnapshot(snapshot, stageState);
+        stageState.screenFade = -1;  // a load from the checkpoint resumes uncovered
+        Restore(1, stageState.scriptOffset);
+        RunFrame();
+        ASSERT_NE(scene->backgrounds[scene->currentBackground], nullptr);
+        const BackgroundPicture restored = PictureOf(*scene->backgrounds[scene->currentBackground]);
+        // The live quad grew in many small steps, the restored one in one: an
+        // edge may land a pixel apart where the live sum runs past a whole one.
+        EXPECT_EQ(restored.zoomPercent, point.live.zoomPercent);
+        EXPECT_NEAR(restored.left, point.live.left, 1.0f) << restored << " live " << point.live;
+        EXPECT_NEAR(restored.top, point.live.top, 1.0f) << restored << " live " << point.live;
+        EXPECT_NEAR(restored.right, point.live.right, 1.0f) << restored << " live " << point.live;
+        EXPECT_NEAR(restored.bottom, point.live.bottom, 1.0f) << restored << " live " << point.live;
+        const std::vector<std::uint32_t> frame = DrawFrame();
+        if (firstFrame.empty()) {
+          firstFrame = frame;
+        } else {
+          EXPECT_TRUE(frame == firstFrame) << "the frame differs from the one with the pad byte 0";
+        }
+      }
     }
-    // The live quad grew in many small steps, the restored one in one: an
-    // edge may land a pixel apart where the live sum runs past a whole one.
-    EXPECT_EQ(restored.zoomPercent, live.zoomPercent);
-    EXPECT_NEAR(restored.left, live.left, 1.0f) << restored << " live " << live;
-    EXPECT_NEAR(restored.top, live.top, 1.0f) << restored << " live " << live;
-    EXPECT_NEAR(restored.right, live.right, 1.0f) << restored << " live " << live;
-    EXPECT_NEAR(restored.bottom, live.bottom, 1.0f) << restored << " live " << live;
   }
 }
 

@@ -39,7 +39,7 @@ TEST_F(ScenarioFixture, DestroyPartsFreesEachPartOnce) {
   scene->DestroyParts();  // frees nothing
 }
 
-TEST(StageSnapshotTest, FieldsSitAtTheirOffsets) {
+TEST(StageSnapshotTest, FieldsSitAtTheirOffsetsAndThePadIsZero) {
   StageState s;
   s.scriptOffset = 0x01020304u;
   for (int i = 0; i < 7; ++i) s.slotCharacter[i] = 10 + i;
@@ -58,7 +58,6 @@ TEST(StageSnapshotTest, FieldsSitAtTheirOffsets) {
   s.backgroundX = -200;
   s.backgroundY = 12;
   s.actProgress = 255;
-  s.backgroundScaled = 1;
   s.tint = 2;
   s.letterboxTop = -400;
   s.letterboxBottom = 500;
@@ -78,15 +77,17 @@ TEST(StageSnapshotTest, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(u32(76), 150u);
   EXPECT_EQ(static_cast<std::int32_t>(u32(80)), -200);
   EXPECT_EQ(bytes[88], 255);
-  EXPECT_EQ(bytes[89], 1);
+  EXPECT_EQ(bytes[89], 0) << "the pad byte carries no stale memory";
   EXPECT_EQ(i16(90), 2);
   EXPECT_EQ(i16(92), -400);
   EXPECT_EQ(i16(94), 500);
 
+  bytes[89] = 0x5A;  // readers ignore the pad
   StageState back;
   ReadStageSnapshot(bytes, back);
   std::uint8_t again[kStageSnapshotSize];
   WriteStageSnapshot(back, again);
+  bytes[89] = 0;
   EXPECT_EQ(std::memcmp(bytes, again, sizeof bytes), 0);
 
   // The checkpoint keeps `valid` in the cover's place.

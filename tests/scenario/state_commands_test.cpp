@@ -45,14 +45,13 @@ StageState DistinctState() {
   s.backgroundX = -12;
   s.backgroundY = 34;
   s.actProgress = 200;
-  s.backgroundScaled = 1;
   s.tint = 2;
   s.letterboxTop = -300;
   s.letterboxBottom = 520;
   return s;
 }
 
-TEST(StageSnapshotTest, LaysTheFieldsOutLittleEndianWithTheScaleFlagAt89) {
+TEST(StageSnapshotTest, LaysTheFieldsOutLittleEndianWithThePadByteZero) {
   const StageState state = DistinctState();
   std::uint8_t bytes[kStageSnapshotSize];
   std::memset(bytes, 0xAB, sizeof bytes);
@@ -63,26 +62,22 @@ TEST(StageSnapshotTest, LaysTheFieldsOutLittleEndianWithTheScaleFlagAt89) {
   } fields[] = {
       {0, {0x04, 0x03, 0x02, 0x01}}, {4, {10, 0, 0, 0}},    {28, {16, 0, 0, 0}},     {32, {29, 0, 0, 0}},
       {40, {1, 0, 0, 0}},            {60, {64, 0, 0, 0}},   {68, {0xD8, 0xFF, 0xFF, 0xFF}},
-      {88, {200, 1}},                {90, {2, 0}},          {92, {0xD4, 0xFE}},      {94, {0x08, 0x02}},
+      {88, {200, 0}},                {90, {2, 0}},          {92, {0xD4, 0xFE}},      {94, {0x08, 0x02}},
   };
   for (const auto& f : fields) {
     EXPECT_EQ(Bytes(bytes + f.offset, bytes + f.offset + f.expected.size()), f.expected) << "offset " << f.offset;
   }
 
-  // Read back and written again, byte for byte; a file from before the
-  // scale flag (0 at offset 89) reads as a zoom about the point.
+  // A reader ignores whatever the pad byte holds.
+  bytes[89] = 0x5A;
   StageState back{};
   ReadStageSnapshot(bytes, back);
   std::uint8_t again[kStageSnapshotSize];
   WriteStageSnapshot(back, again);
+  bytes[89] = 0;
   EXPECT_EQ(std::memcmp(bytes, again, sizeof bytes), 0);
-  EXPECT_EQ(back.backgroundScaled, 1);
   EXPECT_EQ(back.letterboxTop, -300);
   EXPECT_EQ(back.pictureX, -40);
-  bytes[89] = 0;
-  ReadStageSnapshot(bytes, back);
-  EXPECT_EQ(back.backgroundScaled, 0);
-  EXPECT_EQ(back.backgroundZoom, 150);
 
   // The checkpoint keeps `valid` in the cover's place.
   Checkpoint c;
@@ -90,12 +85,6 @@ TEST(StageSnapshotTest, LaysTheFieldsOutLittleEndianWithTheScaleFlagAt89) {
   WriteStageSnapshot(c, again);
   EXPECT_EQ(again[40], 1);
   EXPECT_EQ(again[89], 0);
-  c.backgroundScaled = 1;
-  WriteStageSnapshot(c, again);
-  Checkpoint read;
-  ReadStageSnapshot(again, read);
-  EXPECT_EQ(again[89], 1);
-  EXPECT_EQ(read.backgroundScaled, 1);
 }
 
 // After a black cover the checkpoint's word in the cover's place is `valid`;
@@ -163,6 +152,40 @@ TEST_F(StateCommandsTest, CfgsaveTwiceThenCfgload) {
   RunFrame();
   EXPECT_EQ(textOptionA, 0);
   EXPECT_EQ(bgmLevel, 4);
+}
+
+// A stretch that ends by its cfgload or is left by a reset (a return to the
+// title, a load, a new game) gives the player's settings back, with what the
+// player changed meanwhile (the settings screen's music level, the menu's
+// text speed), in force until then; a change taken (by a save) and set again
+// counts as last set.
+TEST_F(StateCommandsTest, StretchGivesBackThePlayersSettingsWithTheirChanges) {
+  const PlayerSettings player{0, 0, 1, 5, 3, 2};
+  for (const bool byReset : {false, true}) {
+    SCOPED_TRACE(byReset ? "reset" : "cfgload");
+    ScriptBuilder b;
+    b.Begin(1).Cmd(75).Yield().Cmd(76).Yield().Ret();
+    Load(b.Build());
+    StartChapter(1);
+    ApplySettings(player);
+    RunFrame();
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{1, 1, 0, 8, 8, 0}));
+    bgmLevel = 2;
+    textWaitLevel = -1;
+    PlayerSettings held{};
+    ASSERT_TRUE(scene->HeldPlayerSettings(held));
+    EXPECT_EQ(held, (PlayerSettings{0, 0, 1, 2, 3, -1}));
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{1, 1, 0, 2, 8, -1}));
+    bgmLevel = 8;
+    if (byReset) {
+      scene->Reset();
+    } else {
+      RunFrame();
+    }
+    EXPECT_EQ(scene->settingsSaved, 0);
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{0, 0, 1, 8, 3, -1}));
+    EXPECT_FALSE(scene->HeldPlayerSettings(held));
+  }
 }
 
 TEST_F(StateCommandsTest, UnlockRaisesOnlyAFreshEntryInsideTheGallery) {

@@ -257,8 +257,8 @@ TEST_F(SaveScreenTest, MksaveWritesTheEnginesBytes) {
       {"background-effect", s.backgroundEffect}, {"music", s.music},        {"music-volume", s.musicVolume},
       {"picture", s.picture},            {"picture-x", s.pictureX},         {"picture-y", s.pictureY},
       {"background-zoom", s.backgroundZoom}, {"background-x", s.backgroundX}, {"background-y", s.backgroundY},
-      {"act-progress", s.actProgress},   {"background-scaled", s.backgroundScaled}, {"tint", s.tint},
-      {"letterbox-top", s.letterboxTop}, {"letterbox-bottom", s.letterboxBottom}};
+      {"act-progress", s.actProgress},   {"tint", s.tint},                  {"letterbox-top", s.letterboxTop},
+      {"letterbox-bottom", s.letterboxBottom}};
   for (const auto& [name, value] : fields) options += std::string(" --set ") + name + "=" + std::to_string(value);
   ASSERT_EQ(RunMksave(options), 0);
   EXPECT_EQ(ReadBytes(mksaveFile), ReadBytes(SavePath(2)));

@@ -80,7 +80,6 @@ inline StageState SampleStage(std::uint32_t scriptOffset) {
   s.backgroundX = 5;
   s.backgroundY = -6;
   s.actProgress = 2;
-  s.backgroundScaled = 1;
   s.tint = 1;
   s.letterboxTop = 40;
   s.letterboxBottom = 560;

@@ -2,10 +2,12 @@
 // thumbnail capture of the scenes before it.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "drawables/mask.h"
 #include "platform/d3dx9.h"
 #include "save_screen_fixture.h"
+#include "scenario/commands.h"
 #include "screens/save_thumbnail.h"
 
 namespace {
@@ -206,6 +208,62 @@ TEST_F(SaveScreenTest, ChapterTabZeroStartsChapterOneFromEitherEntry) {
     EXPECT_EQ(chapterIndex, 1);
     EXPECT_EQ(stageState.scriptOffset, 0u);
     EXPECT_EQ(stageState.background, 0);
+  }
+}
+
+// The six settings of the stored record.
+PlayerSettings StoredSettings(const std::string& programDir) {
+  SystemData record{};
+  const Bytes stored = ReadBytes(programDir + kSystemDataPath);
+  if (stored.size() != sizeof record) return {};
+  std::memcpy(&record, stored.data(), sizeof record);
+  if (!OpenSystemData(record, crcTable)) return {};
+  return {record.textOptionA, record.textOptionB, record.textOptionC,
+          record.bgmLevel,    record.seLevel,     record.textWaitLevel};
+}
+
+// A save during a stretch of forced settings (`cfgsave`) stores the player's
+// own while the forced ones stay in force, and whatever leaves the chapter
+// then puts the player's own back in force, with what the player changed
+// meanwhile (the music level, as the settings screen sets it).
+TEST_F(SaveScreenTest, ForcedSettingsNeverReachTheRecordAndLeavingTheChapterGivesThePlayersBack) {
+  const PlayerSettings player{0, 0, 1, 5, 3, 2};
+  const PlayerSettings changed{0, 0, 1, 2, 3, 2};
+  const struct {
+    const char* name;
+    std::function<void()> leave;
+  } paths[] = {
+      {"a return to the title", [] { currentScene = SceneEnterTitle; }},
+      {"a load", [&] { Click(SlotX(0), SlotY(0)); ClickItem(1); ClickAnswer(0); }},
+      {"a new start", [] { ResetGameState(); currentScene = SceneEnterGame; }},
+      {"a chapter tab", [&] { Click(27 + 40, 76 + 18); ClickAnswer(0); }},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    chapterIndex = 2;
+    stageState = StageState{};
+    stageState.scriptOffset = chapterOffsets[2];
+    ApplySettings(player);
+    CommandTable[75](75, *manager->scenario);
+    bgmLevel = 2;
+    OpenScreen(SceneEnterSaveLoadFromGame);
+    Click(SlotX(0), SlotY(0));
+    ClickItem(0);
+    ClickAnswer(0);
+    ASSERT_NE(screen->thumbnails[0], nullptr);
+    EXPECT_EQ(LiveSettings(), (PlayerSettings{1, 1, 0, 2, 8, 0})) << "the stretch goes on";
+    EXPECT_EQ(StoredSettings(programDir), changed);
+
+    path.leave();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(sceneReady == 1 && (currentScene == SceneTitle || currentScene == SceneGame))) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never left for the title or the game";
+      Frame();
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(manager->scenario->settingsSaved, 0);
+    EXPECT_EQ(LiveSettings(), changed);
+    EXPECT_EQ(StoredSettings(programDir), changed);
   }
 }
 

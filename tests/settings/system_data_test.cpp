@@ -311,6 +311,47 @@ TEST_F(SystemDataTest, WriteAfterADamagedReadStoresACleanRecord) {
   for (std::size_t i = 40; i < 664; ++i) ASSERT_EQ(plain[i], 0) << "gallery byte " << i;
 }
 
+// While a source holds the player's settings aside, the record stores them
+// in place of the six in force, which stay as they were; the other fields
+// are stored as ever. Only the owner that installed the source removes it.
+TEST_F(SystemDataTest, HeldSettingsAreStoredInPlaceOfTheForcedOnes) {
+  const Settings forced{1, 1, 0, 8, 8, 0, 7};
+  const PlayerSettings held{0, 0, 1, 3, 10, -3};
+  int owner = 0;
+  int other = 0;
+  const struct {
+    const char* name;
+    bool holds;            // what the source says
+    const void* remover;   // who removes it before the write, or null
+    bool storesHeld;
+  } cases[] = {
+      {"held", true, nullptr, true},
+      {"nothing held", false, nullptr, false},
+      {"removed by another owner", true, &other, true},
+      {"removed", true, &owner, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool holds = c.holds;
+    InstallHeldSettingsSource(&owner, [&held, holds](PlayerSettings& out) {
+      if (holds) out = held;
+      return holds;
+    });
+    if (c.remover != nullptr) RemoveHeldSettingsSource(c.remover);
+    Apply(forced);
+    galleryEntries[3] = {1, 1, 2};
+    ASSERT_EQ(SaveSystemData(programDir), S_OK);
+    EXPECT_EQ(Current(), forced);
+    const Bytes plain = Descramble(ReadRecord());
+    const PlayerSettings stored{Field(plain, 12), Field(plain, 16), Field(plain, 20),
+                                Field(plain, 24), Field(plain, 28), Field(plain, 32)};
+    EXPECT_EQ(stored, (c.storesHeld ? held : PlayerSettings{1, 1, 0, 8, 8, 0}));
+    EXPECT_EQ(Field(plain, 8), 7);
+    EXPECT_EQ(Field(plain, 40 + 3 * 12 + 8), 2);  // gallery entry 3's atlas
+  }
+  RemoveHeldSettingsSource(&owner);
+}
+
 TEST_F(SystemDataTest, FieldOutOfRangeKeepsItsDefault) {
   struct Case {
     std::size_t offset;

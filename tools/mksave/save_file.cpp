@@ -70,7 +70,6 @@ void VisitFields(State& s, const char* cover, Field&& field) {
   field("background-x", s.backgroundX);
   field("background-y", s.backgroundY);
   field("act-progress", s.actProgress);
-  field("background-scaled", s.backgroundScaled);
   field("tint", s.tint);
   field("letterbox-top", s.letterboxTop);
   field("letterbox-bottom", s.letterboxBottom);
@@ -179,8 +178,7 @@ std::vector<options::Option> SaveOptionTable(SaveOptions& o) {
                               "window-lines, window-mode, background-effect, music,\n"
                               "music-volume, picture, picture-x, picture-y,\n"
                               "background-zoom, background-x, background-y,\n"
-                              "act-progress, background-scaled, tint, letterbox-top,\n"
-                              "letterbox-bottom",
+                              "act-progress, tint, letterbox-top, letterbox-bottom",
        collect(&o.currentFields)},
       {"--checkpoint", "NAME=VALUE", "a field of the checkpoint, the same names with valid in the\nplace of screen-fade",
        collect(&o.checkpointFields)},
