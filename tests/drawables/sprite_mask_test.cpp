@@ -130,6 +130,19 @@ TEST(Letterbox, StartsInvisibleAndSlidesBackOut) {
   }
 }
 
+TEST(Letterbox, FadeTakesBothBarsAwayWhereTheyStand) {
+  Letterbox box;
+  box.SlideIn(1, 100, 500);
+  box.StartFade(4, 1, 0);
+  for (int k = 0; k < 4; ++k) {
+    box.bars[0].Update();
+    box.bars[1].Update();
+    for (int b = 0; b < 2; ++b) EXPECT_FLOAT_EQ(box.bars[b].colour[3], 0.75f - 0.25f * k) << "bar " << b;
+  }
+  EXPECT_EQ(box.bars[0].position[1], -412.0f);
+  EXPECT_EQ(box.bars[1].position[1], 500.0f);
+}
+
 TEST(Letterbox, ZeroFrameSlideStaysAtTheStart) {
   Letterbox box;
   box.SlideIn(0, 100, 550);
