@@ -175,13 +175,23 @@ TEST(Character, GroupAnimationsMoveEveryPart) {
   ch.Init(kWhite, 10, textures.data(), 100, 100, 0, 0, 0, 512);
   ch.StartMove(2, 0, 0, 40, 20);
   ch.StartAlphaFade(2, 1, 0);
+  ch.StartScale(100, 120, 2);
+  ch.StartZoom(130, 2, 50, 100);
+  ch.StartRotate(0, -6, 2);
   ch.Update();
   ch.Update();
+  EXPECT_FLOAT_EQ(ch.angle, -6.0f);
+  // Body-sized face parts are scaled, zoomed and turned exactly as the body.
   for (const Square2D* part : {static_cast<const Square2D*>(&ch), static_cast<const Square2D*>(&ch.mouths[2]),
                                static_cast<const Square2D*>(&ch.eyes[1])}) {
     EXPECT_EQ(part->position[0], 40.0f);
     EXPECT_EQ(part->position[1], 20.0f);
     EXPECT_EQ(part->colour[3], 0.0f);
+    EXPECT_EQ(part->angle, ch.angle);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(part->corners[i][0], ch.corners[i][0]) << i;
+      EXPECT_EQ(part->corners[i][1], ch.corners[i][1]) << i;
+    }
   }
 }
 
