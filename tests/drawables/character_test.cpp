@@ -111,6 +111,11 @@ TEST(Character, MissingFaceTexturesLeaveThePartsOut) {
   EXPECT_EQ(eyesOnly.mouths, nullptr);
   ASSERT_NE(eyesOnly.eyes, nullptr);
   EXPECT_EQ(eyesOnly.eyes[0].size[0], 256.0f);
+  // Without mouths the eyes still go with the body.
+  eyesOnly.StartMove(1, 0, 0, 30, 0);
+  eyesOnly.Update();
+  EXPECT_EQ(eyesOnly.eyes[2].position[0], 30.0f);
+  EXPECT_EQ(eyesOnly.eyes[2].vertices[0].x, 29.5f);
 }
 
 TEST(Character, TalkCyclesTheMouthThenShowsTheFinalFrame) {
