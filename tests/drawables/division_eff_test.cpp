@@ -65,6 +65,8 @@ TEST(DivisionEff, EachPatternFliesItsBarsInAndBackOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "pattern " << c.pattern);
     DivisionEff eff;
+    eff.StartIn(6, 0);  // the eight bars of the last layout stand: the new one clears them
+    UpdateStrips(eff, 1);
     eff.StartIn(c.pattern, 10);
     for (std::size_t s = 0; s < c.bars.size(); ++s) {
       EXPECT_EQ(eff.strips[s].position[0], c.bars[s].fromX) << s;
