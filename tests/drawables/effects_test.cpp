@@ -30,9 +30,11 @@ std::vector<int> ShockChanges(std::uint8_t type) {
 }
 
 TEST(ShockEff, FramesFollowTheDurationsOfTheirType) {
-  EXPECT_EQ(ShockChanges(6), (std::vector<int>{6, 10, 16, 20, -24}));
-  EXPECT_EQ(ShockChanges(0), (std::vector<int>{4, 8, 12, 16, -20}));
-  EXPECT_EQ(ShockChanges(3), (std::vector<int>{4, 10, 14, 18, -22}));
+  const std::vector<int> even = {4, 8, 12, 16, -20};
+  const std::vector<int> longSecond = {4, 10, 14, 18, -22};
+  const std::vector<int> expected[9] = {even, even, even, longSecond, longSecond, even, {6, 10, 16, 20, -24},
+                                        longSecond, even};
+  for (std::uint8_t type = 0; type < 9; ++type) EXPECT_EQ(ShockChanges(type), expected[type]) << int{type};
   // Types beyond the table take type 0's timing.
   EXPECT_EQ(ShockChanges(9), ShockChanges(0));
   EXPECT_EQ(ShockChanges(255), ShockChanges(0));
