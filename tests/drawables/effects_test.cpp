@@ -75,7 +75,11 @@ TEST(Effect_Flame, BandsSwayOnOneRibbon) {
   EXPECT_NEAR(flame.bands[5].vertices[0].x, -150.0f, 1e-3f);
   EXPECT_NEAR(flame.bands[5].vertices[1].x, 1898.0f, 1e-3f);
   EXPECT_NEAR(flame.reference.vertices[0].x, -300.0f, 1e-3f);
-  EXPECT_EQ(flame.bands[4].vertices[2].x, flame.bands[5].vertices[0].x);
+  // Each band's bottom edge is the next band's top edge, from the first band on.
+  for (int i = 1; i < Effect_Flame::kBandCount; ++i) {
+    EXPECT_EQ(flame.bands[i - 1].vertices[2].x, flame.bands[i].vertices[0].x) << i;
+    EXPECT_EQ(flame.bands[i - 1].vertices[3].x, flame.bands[i].vertices[1].x) << i;
+  }
   EXPECT_EQ(flame.bands[9].vertices[3].x, flame.reference.vertices[1].x);
   EXPECT_EQ(flame.bands[5].vertices[0].y, 511.5f);
   EXPECT_EQ(flame.bands[5].colour[3], 0.5f);
