@@ -8,12 +8,13 @@
 #include "core/load_batch.h"
 #include "core/save_data.h"
 #include "drawables/effects.h"
-#include "golden_image.h"
 #include "drawables/mask.h"
 #include "drawables/sprite.h"
+#include "golden_image.h"
 #include "scenario/expressions.h"
-#include "scenario_fixture.h"
 #include "scenario/stage_state.h"
+#include "scenario_fixture.h"
+#include "support/wait_limit.h"
 #include "text/message_text.h"
 #include "text/text_page.h"
 
@@ -195,7 +196,7 @@ TEST_F(ScenarioFixture, ResetReleasesPendingRequestsOnceTheyFinish) {
   if (GetLoadQueue().IsPending(slot)) {
     EXPECT_EQ(scene->orphanCount, 1);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (GetLoadQueue().IsPending(slot) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   RunFrame();
   EXPECT_EQ(scene->orphanCount, 0);
@@ -275,7 +276,7 @@ TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore)
   Load(chapters.image);
   StartChapter(2);
   const std::uint32_t staged = chapters.Label("staged");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (scene->commandStart != staged || scene->pendingOpcode != 13) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the chapter never reached its stage";
     ASSERT_NE(scene->pc, nullptr) << "ended after " << scene->commandStart;

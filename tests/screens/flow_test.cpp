@@ -20,7 +20,7 @@ class FlowTest : public ScreensFixture {
   void SetUp() override {
     ScreensFixture::SetUp();
     manager = new SceneManager();
-    ASSERT_TRUE(Within30Seconds([&] { return manager->LoadBootResources(); })) << "the boot never finished";
+    ASSERT_TRUE(WithinWaitLimit([&] { return manager->LoadBootResources(); })) << "the boot never finished";
   }
   void TearDown() override {
     delete manager;
@@ -37,7 +37,7 @@ class FlowTest : public ScreensFixture {
   // Frames until `scene` runs with its transition finished; the loads are
   // served in real time.
   bool RunUntilRunning(std::int32_t scene, int x = 0, int y = 0) {
-    return Within30Seconds([&] {
+    return WithinWaitLimit([&] {
       Frame(x, y);
       return currentScene == scene && sceneReady == 1 ? 0 : 1;
     });
@@ -67,7 +67,7 @@ TEST_F(FlowTest, LogoFadesInHoldsAndFadesToTheTitle) {
   Frame();
   EXPECT_EQ(currentScene, SceneEnterLogo);
   for (std::uint32_t pixel : backend.LastFrame()) ASSERT_EQ(pixel, 0xFF000000u);
-  ASSERT_TRUE(Within30Seconds([&] {
+  ASSERT_TRUE(WithinWaitLimit([&] {
     Frame();
     return currentScene == SceneLogo ? 0 : 1;
   }));
@@ -196,7 +196,7 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   ASSERT_TRUE(RunUntilRunning(SceneTitle, 100, 100));
   EXPECT_EQ(cursorMode, 0);
   EXPECT_EQ(manager->scenario->stageRequests.backgroundRequest, -1);
-  ASSERT_TRUE(Within30Seconds([&] { return queue.IsPending(pending) ? 1 : 0; }));
+  ASSERT_TRUE(WithinWaitLimit([&] { return queue.IsPending(pending) ? 1 : 0; }));
   manager->scenario->ReleaseOrphanedRequests();
   EXPECT_EQ(queue.Request(pending).data, nullptr);
   EXPECT_EQ(queue.Request(pending).textures[0], nullptr);

@@ -17,6 +17,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/wave_out_pumped.h"
 #include "platform/wave_out.h"
+#include "support/wait_limit.h"
 
 class SoundTest : public ::testing::Test {
  protected:
@@ -51,7 +52,7 @@ class SoundTest : public ::testing::Test {
  private:
   template <typename Done, typename Step>
   static bool Until(Done done, Step step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       step();
