@@ -17,9 +17,16 @@ struct WindowEvent {
   WindowEventType type = WindowEventType::Close;
 };
 
-// The mouse as seen now: the pointer in client pixels (also when it is
-// outside the window), the buttons, and the wheel movement since the last
-// call in DirectInput units (one notch = 120, positive away from the user).
+// Where the pointer is now, in client pixels (also when it is outside the
+// window).
+struct PointerPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// One read of the mouse: the pointer now, the buttons as latched since the
+// last read (platform/input_latch.h), and the wheel movement since the last
+// read in DirectInput units (one notch = 120, positive away from the user).
 struct MouseSnapshot {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -97,10 +104,16 @@ class Backend {
   virtual bool GraphicsAvailable() = 0;
 
   // --- input ------------------------------------------------------------------
-  // 256 bytes indexed by DirectInput key codes, bit 7 set while down. Only
-  // input given to our own window while it has focus counts.
+  // The keyboard and the mouse devices read these, each once a frame. Every
+  // key and button is latched between two reads: one pressed since the last
+  // read reads as down even when it is up again by now, and then as up in
+  // the next read; one held reads as down. Only input given to our own
+  // window while it has focus counts.
+  // 256 bytes indexed by DirectInput key codes, bit 7 set for down.
   virtual void ReadKeyboard(std::uint8_t keys[256]) = 0;
   virtual MouseSnapshot ReadMouse() = 0;
+  // The pointer alone; takes nothing from the next ReadMouse.
+  virtual PointerPosition ReadPointer() = 0;
 
   // --- messages ---------------------------------------------------------------
   // A modal box with an OK button; callable from any thread. Text and caption

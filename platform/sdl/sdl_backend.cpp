@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -412,11 +413,26 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
             closeReported_ = true;
             event->type = WindowEventType::Close;
             return true;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // What is held as the window comes back reads as pressed; the
+            // events that follow change it from there.
+            bool left = false;
+            bool right = false;
+            QueryPointer(&left, &right);
+            latches_.left.Set(left);
+            latches_.right.Set(right);
+            int count = 0;
+            const Uint8* state = SDL_GetKeyboardState(&count);
+            for (const KeyMapping& mapping : kKeyMap) {
+              latches_.keys[mapping.code].Set(mapping.scancode < count && state[mapping.scancode] != 0);
+            }
             event->type = WindowEventType::FocusGained;
             return true;
+          }
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Releases may now go elsewhere: every key and button is up.
             wheel_ = 0;
+            latches_.ReleaseAll();
             event->type = WindowEventType::FocusLost;
             return true;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -433,12 +449,8 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
             break;
         }
         break;
-      case SDL_MOUSEWHEEL:
-        // Only wheel turns given to our window while it has the focus.
-        if (sdlEvent.wheel.windowID != ourWindow || SDL_GetKeyboardFocus() != window_) break;
-        wheel_ += (sdlEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -120 : 120) * sdlEvent.wheel.y;
-        break;
       default:
+        TakeInputEvent(sdlEvent);
         break;
     }
   }
@@ -619,32 +631,92 @@ bool SdlBackend::VideoAvailable() { return videoReady_; }
 
 bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || graphicsReady_); }
 
+void SdlBackend::TakeInputEvent(const SDL_Event& event) {
+  const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      // Key events go to the window that has the keyboard focus.
+      if (event.key.windowID == ourWindow) {
+        if (const std::uint8_t code = DirectInputKeyCode(event.key.keysym.scancode); code != 0) {
+          latches_.keys[code].Set(event.type == SDL_KEYDOWN);
+        }
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // A button pressed over our window is ours until it is released, also
+      // outside the window.
+      if (event.button.windowID == ourWindow) {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT) latches_.left.Set(down);
+        if (event.button.button == SDL_BUTTON_RIGHT) latches_.right.Set(down);
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      // Only wheel turns given to our window while it has the focus.
+      if (event.wheel.windowID == ourWindow && SDL_GetKeyboardFocus() == window_) {
+        wheel_ += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -120 : 120) * event.wheel.y;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::TakeInputEvents() {
+  SDL_PumpEvents();
+  SDL_Event events[32];
+  for (const auto& [first, last] : {std::pair<Uint32, Uint32>{SDL_KEYDOWN, SDL_KEYUP},
+                                    std::pair<Uint32, Uint32>{SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL}}) {
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, first, last)) > 0) {
+      for (int i = 0; i < count; ++i) TakeInputEvent(events[i]);
+    }
+  }
+}
+
 void SdlBackend::ReadKeyboard(std::uint8_t keys[256]) {
   std::memset(keys, 0, 256);
-  // SDL's key state follows the keys given to its windows; another
-  // program's keys never show here, and there is no global grab.
-  if (window_ == nullptr || SDL_GetKeyboardFocus() != window_) return;
-  int count = 0;
-  const Uint8* state = SDL_GetKeyboardState(&count);
-  for (const KeyMapping& mapping : kKeyMap) {
-    if (mapping.scancode < count && state[mapping.scancode] != 0) keys[mapping.code] = 0x80;
-  }
+  if (!videoReady_) return;
+  TakeInputEvents();
+  latches_.ReadKeys(keys);
+  // Another program's keys never show here: SDL sends a window only the
+  // keys given to it, and there is no global grab.
+  if (window_ == nullptr || SDL_GetKeyboardFocus() != window_) std::memset(keys, 0, 256);
 }
 
 MouseSnapshot SdlBackend::ReadMouse() {
   MouseSnapshot snapshot;
   if (!videoReady_) return snapshot;
+  TakeInputEvents();
+  const PointerPosition pointer = QueryPointer(nullptr, nullptr);
+  snapshot.x = pointer.x;
+  snapshot.y = pointer.y;
   snapshot.wheel = wheel_;
   wheel_ = 0;
   // Buttons count only while our window has the focus (the pointer itself
   // is reported always).
   const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+  const bool left = latches_.left.Read();
+  const bool right = latches_.right.Read();
+  snapshot.left = focused && left;
+  snapshot.right = focused && right;
+  return snapshot;
+}
+
+PointerPosition SdlBackend::ReadPointer() {
+  if (!videoReady_) return PointerPosition{};
+  return QueryPointer(nullptr, nullptr);
+}
+
+PointerPosition SdlBackend::QueryPointer(bool* left, bool* right) {
   int windowWidth = 0;
   int windowHeight = 0;
   if (x11QueryPointer_ != nullptr) {
     // The pointer relative to our window and the buttons, wherever the
     // pointer is (also over the title bar or another window).
-    using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+    using QueryPointerFunction = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -652,15 +724,13 @@ MouseSnapshot SdlBackend::ReadMouse() {
     int x = 0;
     int y = 0;
     unsigned int mask = 0;
-    if (reinterpret_cast<QueryPointer>(x11QueryPointer_)(static_cast<Display*>(x11Display_), x11Window_, &root, &child,
-                                                          &rootX, &rootY, &x, &y, &mask)) {
-      snapshot.left = focused && (mask & Button1Mask) != 0;
-      snapshot.right = focused && (mask & Button3Mask) != 0;
+    if (reinterpret_cast<QueryPointerFunction>(x11QueryPointer_)(static_cast<Display*>(x11Display_), x11Window_, &root,
+                                                                  &child, &rootX, &rootY, &x, &y, &mask)) {
+      if (left != nullptr) *left = (mask & Button1Mask) != 0;
+      if (right != nullptr) *right = (mask & Button3Mask) != 0;
       SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
       const ClientPoint client = ClientPointOfWindowPoint(x, y, windowWidth, windowHeight, clientWidth_, clientHeight_);
-      snapshot.x = client.x;
-      snapshot.y = client.y;
-      return snapshot;
+      return PointerPosition{client.x, client.y};
     }
   }
   int globalX = 0;
@@ -668,13 +738,9 @@ MouseSnapshot SdlBackend::ReadMouse() {
   // The global state: the pointer and the buttons also outside the window,
   // as the system's cursor position is.
   const Uint32 buttons = SDL_GetGlobalMouseState(&globalX, &globalY);
-  snapshot.left = focused && (buttons & SDL_BUTTON_LMASK) != 0;
-  snapshot.right = focused && (buttons & SDL_BUTTON_RMASK) != 0;
-  if (window_ == nullptr) {
-    snapshot.x = globalX;
-    snapshot.y = globalY;
-    return snapshot;
-  }
+  if (left != nullptr) *left = (buttons & SDL_BUTTON_LMASK) != 0;
+  if (right != nullptr) *right = (buttons & SDL_BUTTON_RMASK) != 0;
+  if (window_ == nullptr) return PointerPosition{globalX, globalY};
   int windowX = 0;
   int windowY = 0;
   SDL_GetWindowPosition(window_, &windowX, &windowY);
@@ -682,9 +748,7 @@ MouseSnapshot SdlBackend::ReadMouse() {
   // Scale 1 and no bars in a window; the letterbox in full screen.
   const ClientPoint client = ClientPointOfWindowPoint(globalX - windowX, globalY - windowY, windowWidth, windowHeight,
                                                       clientWidth_, clientHeight_);
-  snapshot.x = client.x;
-  snapshot.y = client.y;
-  return snapshot;
+  return PointerPosition{client.x, client.y};
 }
 
 void SdlBackend::ShowMessageBox(const std::string& text, const std::string& caption) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/input_latch.h"
 
 // The DirectInput key code of an SDL scancode (a USB usage number); 0 for
 // keys the table leaves out.
@@ -71,6 +72,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+union SDL_Event;
 
 class SdlBackend : public Backend {
  public:
@@ -93,8 +95,12 @@ class SdlBackend : public Backend {
   bool VideoAvailable() override;
   bool GraphicsAvailable() override;
 
+  // Keys and buttons come from the window's key and button events, so that
+  // none is lost between two reads; each read takes in the events that have
+  // arrived by then.
   void ReadKeyboard(std::uint8_t keys[256]) override;
   MouseSnapshot ReadMouse() override;
+  PointerPosition ReadPointer() override;
 
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
@@ -117,6 +123,15 @@ class SdlBackend : public Backend {
   void Reshow();
   // The other path after a failed present, once.
   bool FallBack();
+  // Takes a key, button or wheel event of our window into the input; any
+  // other event changes nothing.
+  void TakeInputEvent(const SDL_Event& event);
+  // Takes every key, button and wheel event that has arrived by now, ahead
+  // of the other events.
+  void TakeInputEvents();
+  // The pointer in client pixels and, when `left` and `right` are given,
+  // whether those buttons are down now, wherever the pointer is.
+  PointerPosition QueryPointer(bool* left, bool* right);
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool videoReady_ = false;
@@ -148,6 +163,7 @@ class SdlBackend : public Backend {
   int displayMode_ = 0;
   bool closeReported_ = false;
   std::int32_t wheel_ = 0;  // DirectInput units since the last ReadMouse
+  InputLatches latches_;
   // On X11 the pointer is asked of the X server itself (XQueryPointer, found
   // in the Xlib that SDL has loaded): SDL's global mouse state is only
   // refreshed by raw input events, which not every server sends.
