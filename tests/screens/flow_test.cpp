@@ -119,7 +119,7 @@ TEST_F(FlowTest, ChapterStartDrawsNeitherTheCursorNorTheActCaption) {
   manager->scenario->actCaption->Update();
 
   Click(600, 210);  // new game: the title fades to black and asks for scene 7
-  ASSERT_TRUE(Within30Seconds([&] {
+  ASSERT_TRUE(WithinWaitLimit([&] {
     Frame(100, 100);
     return currentScene == SceneEnterGame ? 0 : 1;
   }));
