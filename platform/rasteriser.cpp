@@ -40,6 +40,7 @@
 #include "platform/rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -227,18 +228,28 @@ struct Context {
   bool alphaSelect;
 };
 
+// floor(x) for |x| < 2^52, exactly: the conversion toward zero is exact
+// there, and one less for a negative x with a fraction. (No call into the
+// C library, which std::floor is on processors without SSE4.1.)
+inline i64 Floor(double x) {
+  const i64 i = static_cast<i64>(x);
+  return static_cast<double>(i) > x ? i - 1 : i;
+}
+
 bool Snap(float f, i64* out) {
   const double d = f;
   if (!(d >= -kMaxCoord && d <= kMaxCoord)) return false;
-  *out = static_cast<i64>(std::floor(d * static_cast<double>(kSub) + 0.5));
+  *out = Floor(d * static_cast<double>(kSub) + 0.5);
   return true;
 }
 
 i64 RoundCoefficient(double v) {
   if (!(v == v)) return 0;
   v = std::clamp(v, -kMaxCoefficient, kMaxCoefficient);
-  return static_cast<i64>(std::floor(v + 0.5));
+  return Floor(v + 0.5);
 }
+
+bool SetPlanes(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st);
 
 bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, const Clip& clip, Setup* st) {
   const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
@@ -262,12 +273,23 @@ bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* te
     st->edges[k].stepY = dx * kSub;
     st->edges[k].c = dy * X[k] - dx * Y[k] - (topLeft ? 0 : 1);
   }
+  return SetPlanes(v, X, Y, texture, st);
+}
 
+// The attribute planes of a triangle (not culled: false when it is).
+bool SetPlanes(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st) {
+  const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
+  const i64 dx2 = X[2] - X[0], dy2 = Y[2] - Y[0];
+  const i64 area = dx1 * dy2 - dx2 * dy1;
+  if (area <= 0) return false;
   const double fdx1 = static_cast<double>(dx1), fdy1 = static_cast<double>(dy1);
   const double fdx2 = static_cast<double>(dx2), fdy2 = static_cast<double>(dy2);
   const double farea = static_cast<double>(area);
   const double x0 = static_cast<double>(X[0]), y0 = static_cast<double>(Y[0]);
   auto plane = [&](double a0, double a1, double a2) {
+    // Equal at the three vertices: the gradients below are exactly zero, and
+    // the plane the constant itself.
+    if (a0 == a1 && a0 == a2) return Plane{RoundCoefficient(a0), 0, 0};
     const double d1 = a1 - a0, d2 = a2 - a0;
     const double gx = (d1 * fdy2 - d2 * fdy1) / farea;  // per 1/256 pixel
     const double gy = (fdx1 * d2 - fdx2 * d1) / farea;
@@ -545,22 +567,30 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 #endif
 
 #if defined(LUMO_AVX2)
-// (__builtin_cpu_init first: these may run before the constructors that
-// would otherwise have set the processor's features up.)
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && vectorLimit >= Vectors::Avx2;
+// The widest vectors the processor has, read once (with __builtin_cpu_init
+// first: this may run before the constructors that would otherwise have set
+// the processor's features up). Asked for every span, so a plain load once
+// known; threads that race to read the features first store the same value.
+std::atomic<int> processorVectors{-1};
+
+Vectors ReadProcessorVectors() {
+  __builtin_cpu_init();
+  Vectors v = Vectors::Baseline;
+  if (__builtin_cpu_supports("avx2") != 0) {
+    v = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 ? Vectors::Avx512
+                                                                                          : Vectors::Avx2;
+  }
+  processorVectors.store(static_cast<int>(v), std::memory_order_relaxed);
+  return v;
 }
-bool HasAvx512() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-  }();
-  return has && HasAvx2() && vectorLimit >= Vectors::Avx512;
+
+inline Vectors Widest() {
+  const int known = processorVectors.load(std::memory_order_relaxed);
+  const Vectors has = known >= 0 ? static_cast<Vectors>(known) : ReadProcessorVectors();
+  return std::min(has, vectorLimit);
 }
+inline bool HasAvx2() { return Widest() >= Vectors::Avx2; }
+inline bool HasAvx512() { return Widest() >= Vectors::Avx512; }
 
 // Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
 LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
@@ -659,6 +689,124 @@ LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int wi
     }
   }
 }
+
+// --- sixteen pixels per step with AVX-512 ---
+// The same channel arithmetic in the 16-bit lanes of 512-bit registers: the
+// pixels of each 128-bit lane split as in the AVX2 spans. The last step of a
+// row loads and stores only the pixels left, under a mask. (The masked forms
+// of some intrinsics, all lanes on, spare GCC's warnings about the undefined
+// lanes of the plain ones.)
+constexpr __mmask16 kAll = 0xFFFF;
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+// The first n (<= 16) of sixteen lanes.
+LUMO_PIXEL __mmask16 FirstLanes(int n) { return n >= 16 ? kAll : static_cast<__mmask16>((1u << n) - 1); }
+
+// Each pixel's alpha (the top byte of its 32 bits, 16-bit lanes from
+// _mm512_unpack*_epi8) copied into the lanes of its four channels.
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i AlphaLanes512(__m512i channels) {
+  return _mm512_shuffle_epi8(channels,
+                             Broadcast512(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15)));
+}
+
+// round((colour * a + old * (255 - a)) / 255) on every channel of sixteen
+// pixels, alpha byte 0xFF; `aLow` and `aHigh` hold each pixel's blend alpha
+// in the lanes of the low and the high unpacked halves.
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i OverSixteen(__m512i colour, __m512i old, __m512i aLow, __m512i aHigh) {
+  const __m512i zero = _mm512_setzero_si512(), full = _mm512_set1_epi16(255);
+  const __m512i low = Div255x32(_mm512_add_epi16(
+      _mm512_mullo_epi16(_mm512_unpacklo_epi8(colour, zero), aLow),
+      _mm512_mullo_epi16(_mm512_unpacklo_epi8(old, zero), _mm512_sub_epi16(full, aLow))));
+  const __m512i high = Div255x32(_mm512_add_epi16(
+      _mm512_mullo_epi16(_mm512_unpackhi_epi8(colour, zero), aHigh),
+      _mm512_mullo_epi16(_mm512_unpackhi_epi8(old, zero), _mm512_sub_epi16(full, aHigh))));
+  return _mm512_or_si512(_mm512_packus_epi16(low, high), _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Sixteen texels blended over `old` with their own alpha, or (kFade) with
+// texel.a (*) da, `fade` holding da in every lane.
+template <bool kFade>
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i OverTexels512(__m512i texels, __m512i old, __m512i fade) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i aLow = AlphaLanes512(_mm512_unpacklo_epi8(texels, zero));
+  __m512i aHigh = AlphaLanes512(_mm512_unpackhi_epi8(texels, zero));
+  if constexpr (kFade) {
+    aLow = Div255x32(_mm512_mullo_epi16(aLow, fade));
+    aHigh = Div255x32(_mm512_mullo_epi16(aHigh, fade));
+  }
+  return OverSixteen(texels, old, aLow, aHigh);
+}
+
+// BlitRun blending over under a white diffuse colour, or (kFade) under one
+// of white with the alpha 0 < da < 256 whose blend alpha is texel.a (*) da,
+// sixteen pixels per step: sixteen transparent texels are skipped, sixteen
+// opaque ones copied (or blended with da alone), any others blended.
+template <bool kFade>
+LUMO_AVX512_SPAN void OverRunAvx512(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i fade = _mm512_set1_epi16(static_cast<short>(da));
+  for (int k = 0; k < n; k += 16) {
+    const __mmask16 lanes = FirstLanes(n - k);
+    Prefetch(src + k, ahead);
+    const __m512i texels = _mm512_maskz_loadu_epi32(lanes, src + k);
+    if (_mm512_test_epi32_mask(texels, alphaByte) == 0) continue;
+    const bool opaque = _mm512_mask_cmpge_epu32_mask(lanes, texels, alphaByte) == lanes;
+    if constexpr (!kFade) {
+      if (opaque) {
+        _mm512_mask_storeu_epi32(dst + k, lanes, texels);
+        continue;
+      }
+    }
+    const __m512i old = _mm512_maskz_loadu_epi32(lanes, dst + k);
+    const __m512i out = kFade && opaque ? OverSixteen(texels, old, fade, fade) : OverTexels512<kFade>(texels, old, fade);
+    _mm512_mask_storeu_epi32(dst + k, lanes, out);
+  }
+}
+
+// ShadeFill's blend over the pixels [x, end) with the alpha 0 < a < 255,
+// sixteen per step.
+LUMO_AVX512_SPAN void FillOverAvx512(u32* row, int x, int end, u32 colour, u32 a) {
+  const __m512i source = _mm512_set1_epi32(static_cast<int>(colour));
+  const __m512i fade = _mm512_set1_epi16(static_cast<short>(a));
+  for (; x < end; x += 16) {
+    const __mmask16 lanes = FirstLanes(end - x);
+    const __m512i old = _mm512_maskz_loadu_epi32(lanes, row + x);
+    _mm512_mask_storeu_epi32(row + x, lanes, OverSixteen(source, old, fade, fade));
+  }
+}
+
+// PointRunAvx2 sixteen pixels per step from sixteen neighbouring texels.
+template <BlendMode B>
+LUMO_AVX512_SPAN void PointRunAvx512(u32* row, int& x, int end, const u32* r, int width, i64& s, i64 ds) {
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(static_cast<int>(ds)));
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i none = _mm512_setzero_si512();
+  for (; x + 16 <= end; x += 16, s += 16 * ds) {
+    const i64 base = s >> 16;
+    if (base + 16 > width) break;
+    const __m512i offsets = _mm512_maskz_srli_epi32(
+        kAll, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps), 16);
+    const __m512i texels = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(r + base));
+    if constexpr (B == BlendMode::Write) {
+      _mm512_storeu_si512(row + x, _mm512_or_si512(texels, alphaByte));
+    } else {
+      if (_mm512_test_epi32_mask(texels, alphaByte) == 0) continue;
+      _mm512_storeu_si512(row + x, OverTexels512<false>(texels, _mm512_loadu_si512(row + x), none));
+    }
+  }
+}
+
+// The pixels [0, n) of a row set to c, sixteen per step.
+LUMO_AVX512_SPAN void FillAvx512(u32* row, int n, u32 c) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(c));
+  for (int x = 0; x < n; x += 16) _mm512_mask_storeu_epi32(row + x, FirstLanes(n - x), v);
+}
 #endif
 
 // Texels copied one to one from a row of the texture, no wrapping inside;
@@ -666,6 +814,21 @@ LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int wi
 // the texels below.
 template <BlendMode B, Tint T>
 void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
+#if defined(LUMO_AVX2)
+  if constexpr (B == BlendMode::Over && T != Tint::Full) {
+    if (HasAvx512()) {
+      // The blend alpha is texel.a, or texel.a (*) da; with da = 0 nothing
+      // changes.
+      const u32 da = T == Tint::White || alphaSelect ? 255 : d >> 24;
+      if (da == 255) {
+        OverRunAvx512<false>(dst, src, n, 255, ahead);
+      } else if (da != 0) {
+        OverRunAvx512<true>(dst, src, n, da, ahead);
+      }
+      return;
+    }
+  }
+#endif
   int k = 0;
 #if defined(__SSE2__)
   // Pictures are mostly fully transparent or fully opaque: a cache line of
@@ -780,15 +943,6 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   }
 #endif
   for (; k < n; ++k) StoreTinted<B, T>(dst[k], src[k], d, alphaSelect);
-}
-
-template <BlendMode B>
-void Blit(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
-  switch (TintOf(d)) {
-    case Tint::White: BlitRun<B, Tint::White>(dst, src, n, d, alphaSelect, ahead); break;
-    case Tint::AlphaOnly: BlitRun<B, Tint::AlphaOnly>(dst, src, n, d, alphaSelect, ahead); break;
-    case Tint::Full: BlitRun<B, Tint::Full>(dst, src, n, d, alphaSelect, ahead); break;
-  }
 }
 
 enum class AddressU { WrapPower, Clamp, WrapAny };
@@ -987,23 +1141,13 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
   }
 }
 // AddColumnRunAvx2 sixteen pixels per step, with the same lane layout in
-// each 128-bit lane; the last step stores only the pixels left. (The masked
-// forms of some intrinsics, all lanes on, spare GCC's warnings about the
-// undefined lanes of the plain ones.)
-constexpr __mmask16 kAll = 0xFFFF;
-
-LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
-
+// each 128-bit lane; the last step stores only the pixels left.
 template <bool kHigh>
 LUMO_AVX512_SPAN LUMO_PIXEL __m512i LerpHalf512(__m512i c0, __m512i c1, __m512i f7) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i a = kHigh ? _mm512_unpackhi_epi8(c0, zero) : _mm512_unpacklo_epi8(c0, zero);
   const __m512i b = kHigh ? _mm512_unpackhi_epi8(c1, zero) : _mm512_unpacklo_epi8(c1, zero);
   return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f7));
-}
-
-LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
-  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
 LUMO_AVX512_SPAN LUMO_PIXEL __m512i Added512(__m512i texel, bool scaled, __m512i da) {
@@ -1166,6 +1310,7 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     int x = xa;
 #if defined(LUMO_AVX2)
     if constexpr (T == Tint::White && B != BlendMode::Add) {
+      if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx512()) PointRunAvx512<B>(row, x, xb + 1, r, tex.width, s, ds);
       if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx2()) PointRunAvx2<B>(row, x, xb + 1, r, tex.width, s, ds);
     }
 #endif
@@ -1210,32 +1355,83 @@ void ShadeRow(const Context& cx, const Setup& st, int py, int xa, int xb) {
   }
 }
 
-// One texel per pixel (u steps by exactly one texel, v constant). With LINEAR
-// the sample must sit on texel centres so that the weights vanish.
-template <BlendMode B, bool Linear>
-void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
+// One texel per pixel (u steps by exactly one texel, v constant) under the
+// diffuse colour d of tint T. With LINEAR the sample must sit on texel
+// centres so that the weights vanish.
+template <BlendMode B, bool Linear, Tint T>
+LUMO_PIXEL void OneToOneRow(const Context& cx, const Setup& st, int py, int xa, int xb, u32 d) {
   const Texture& tex = *cx.texture;
   const i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
   if (Linear && (((s - kHalf) & 0xFF00) != 0 || ((t - kHalf) & 0xFF00) != 0)) {
-    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    RowRunFor<B, Linear, T>(cx, cx.target + py * kTargetWidth, xa, xb, s, st.s.bx, t, d);
     return;
   }
   i64 i = s >> 16;
   int n = xb - xa + 1;
   if (tex.clampU && (i < 0 || i + n > tex.width)) {
-    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    RowRunFor<B, Linear, T>(cx, cx.target + py * kTargetWidth, xa, xb, s, st.s.bx, t, d);
     return;
   }
   const u32* src = tex.texels + tex.WrapV(t >> 16) * tex.width;
-  const u32 d = DiffuseAt(st, xa, py);
   u32* dst = cx.target + py * kTargetWidth + xa;
   while (n > 0) {
     const int start = tex.WrapU(i);
     const int run = std::min(n, tex.width - start);
-    Blit<B>(dst, src + start, run, d, cx.alphaSelect, 4 * static_cast<std::uintptr_t>(tex.width));
+    BlitRun<B, T>(dst, src + start, run, d, cx.alphaSelect, 4 * static_cast<std::uintptr_t>(tex.width));
     dst += run;
     i += run;
     n -= run;
+  }
+}
+
+template <BlendMode B, bool Linear>
+void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  const u32 d = DiffuseAt(st, xa, py);
+  switch (TintOf(d)) {
+    case Tint::White: OneToOneRow<B, Linear, Tint::White>(cx, st, py, xa, xb, d); break;
+    case Tint::AlphaOnly: OneToOneRow<B, Linear, Tint::AlphaOnly>(cx, st, py, xa, xb, d); break;
+    case Tint::Full: OneToOneRow<B, Linear, Tint::Full>(cx, st, py, xa, xb, d); break;
+  }
+}
+
+// ShadeOneToOne over the rows [ya, yb] of a rectangle. A diffuse colour
+// constant down the rows too is evaluated, and its tint chosen, once; where u
+// is the same on every row, inside the texture, each row is one run of
+// texels, found once.
+template <BlendMode B, bool Linear, Tint T>
+void OneToOneRowsOf(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb, u32 d) {
+  const Texture& tex = *cx.texture;
+  const i64 s = st.s.At(xa, ya), i = s >> 16;
+  const int n = xb - xa + 1;
+  if (st.s.by != 0 || i < 0 || i + n > tex.width || (Linear && ((s - kHalf) & 0xFF00) != 0)) {
+    for (int py = ya; py <= yb; ++py) OneToOneRow<B, Linear, T>(cx, st, py, xa, xb, d);
+    return;
+  }
+  const std::uintptr_t ahead = 4 * static_cast<std::uintptr_t>(tex.width);
+  i64 t = st.t.At(xa, ya);
+  u32* row = cx.target + ya * kTargetWidth;
+  for (int py = ya; py <= yb; ++py, t += st.t.by, row += kTargetWidth) {
+    if (Linear && ((t - kHalf) & 0xFF00) != 0) {
+      RowRunFor<B, Linear, T>(cx, row, xa, xb, s, st.s.bx, t, d);
+      continue;
+    }
+    BlitRun<B, T>(row + xa, tex.texels + tex.WrapV(t >> 16) * tex.width + i, n, d, cx.alphaSelect, ahead);
+  }
+}
+
+template <BlendMode B, bool Linear>
+void OneToOneRows(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb) {
+  bool flat = true;
+  for (const Plane& c : st.colour) flat = flat && c.by == 0;
+  if (!flat) {
+    for (int py = ya; py <= yb; ++py) ShadeOneToOne<B, Linear>(cx, st, py, xa, xb);
+    return;
+  }
+  const u32 d = DiffuseAt(st, xa, ya);
+  switch (TintOf(d)) {
+    case Tint::White: OneToOneRowsOf<B, Linear, Tint::White>(cx, st, ya, yb, xa, xb, d); break;
+    case Tint::AlphaOnly: OneToOneRowsOf<B, Linear, Tint::AlphaOnly>(cx, st, ya, yb, xa, xb, d); break;
+    case Tint::Full: OneToOneRowsOf<B, Linear, Tint::Full>(cx, st, ya, yb, xa, xb, d); break;
   }
 }
 
@@ -1304,6 +1500,12 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
   const u32 a = cx.alphaSelect ? 255 : d >> 24;
   const u32 colour = d & 0x00FFFFFFu;
   if (B == BlendMode::Write || (B == BlendMode::Over && a == 255)) {
+#if defined(LUMO_AVX2)
+    if (HasAvx512()) {
+      FillAvx512(row + xa, xb + 1 - xa, 0xFF000000u | colour);
+      return;
+    }
+#endif
     std::fill(row + xa, row + xb + 1, 0xFF000000u | colour);
     return;
   }
@@ -1319,6 +1521,10 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
     const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
     int x = xa;
 #if defined(LUMO_AVX2)
+    if (HasAvx512()) {
+      FillOverAvx512(row, x, xb + 1, colour, a);
+      return;
+    }
     if (HasAvx2()) x = FillOverAvx2(row, x, xb + 1, colour, a);
 #endif
 #if defined(__SSE2__)
@@ -1365,11 +1571,15 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
   }
 }
 
+bool IsOneToOne(const Context& cx, const Setup& st) {
+  return fastPaths && st.colourFlatX && cx.texture != nullptr && st.t.bx == 0 && st.s.bx == kUnit;
+}
+
 template <BlendMode B>
 SpanFn ChooseFor(const Context& cx, const Setup& st, bool linear) {
   if (!fastPaths || !st.colourFlatX) return linear ? &ShadeGeneral<B, true> : &ShadeGeneral<B, false>;
   if (cx.texture == nullptr) return &ShadeFill<B>;
-  if (st.t.bx == 0 && st.s.bx == kUnit) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
+  if (IsOneToOne(cx, st)) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
   if (st.t.bx == 0) return linear ? &ShadeRow<B, true> : &ShadeRow<B, false>;
   return linear ? &ShadeStep<B, true> : &ShadeStep<B, false>;
 }
@@ -1424,9 +1634,9 @@ bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4], cons
   const i64 X0[3] = {X[0], X[1], X[2]}, Y0[3] = {Y[0], Y[1], Y[2]};
   const i64 X1[3] = {X[2], X[1], X[3]}, Y1[3] = {Y[2], Y[1], Y[3]};
   Setup a, b;
-  // The planes do not depend on the clip; bounds outside it only mean that
-  // nothing is drawn.
-  if (!SetUp(t0, X0, Y0, cx.texture, Clip{}, &a) || !SetUp(t1, X1, Y1, cx.texture, Clip{}, &b)) return false;
+  // Only the planes: the rows and spans follow from the rectangle. (Both
+  // triangles have a positive area.)
+  if (!SetPlanes(t0, X0, Y0, cx.texture, &a) || !SetPlanes(t1, X1, Y1, cx.texture, &b)) return false;
   if (!(a.s == b.s) || !(a.t == b.t)) return false;
   for (int k = 0; k < 4; ++k) {
     if (!(a.colour[k] == b.colour[k])) return false;
@@ -1435,7 +1645,16 @@ bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4], cons
   const int xb = static_cast<int>(std::min<i64>(clip.right - 1, CeilDiv(X[1], kSub) - 1));
   const int ya = static_cast<int>(std::max<i64>(clip.top, CeilDiv(Y[0], kSub)));
   const int yb = static_cast<int>(std::min<i64>(clip.bottom - 1, CeilDiv(Y[2], kSub) - 1));
-  if (xa > xb) return true;
+  if (xa > xb || ya > yb) return true;
+  if (IsOneToOne(cx, a)) {
+    using RowsFn = void (*)(const Context&, const Setup&, int, int, int, int);
+    static constexpr RowsFn kRows[3][2] = {
+        {&OneToOneRows<BlendMode::Write, false>, &OneToOneRows<BlendMode::Write, true>},
+        {&OneToOneRows<BlendMode::Over, false>, &OneToOneRows<BlendMode::Over, true>},
+        {&OneToOneRows<BlendMode::Add, false>, &OneToOneRows<BlendMode::Add, true>}};
+    kRows[static_cast<int>(p.blend)][p.linear ? 1 : 0](cx, a, ya, yb, xa, xb);
+    return true;
+  }
   const SpanFn fn = Choose(cx, a, p);
   for (int py = ya; py <= yb; ++py) fn(cx, a, py, xa, xb);
   return true;
@@ -1478,6 +1697,17 @@ void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vert
 
 void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip) {
   if (clip.left >= clip.right) return;
+#if defined(LUMO_AVX2)
+  if (HasAvx512()) {
+    // Whole rows lie end to end: one fill.
+    const bool whole = clip.left == 0 && clip.right == kTargetWidth;
+    for (int y = clip.top; y < clip.bottom; y = whole ? clip.bottom : y + 1) {
+      const int n = whole ? (clip.bottom - clip.top) * kTargetWidth : clip.right - clip.left;
+      FillAvx512(target + y * kTargetWidth + clip.left, n, 0xFF000000u | color);
+    }
+    return;
+  }
+#endif
   for (int y = clip.top; y < clip.bottom; ++y) {
     std::fill(target + y * kTargetWidth + clip.left, target + y * kTargetWidth + clip.right, 0xFF000000u | color);
   }
@@ -1487,5 +1717,13 @@ void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }
 bool FastPathsEnabled() { return fastPaths; }
 
 void LimitVectors(Vectors widest) { vectorLimit = widest; }
+
+Vectors WidestVectors() {
+#if defined(LUMO_AVX2)
+  return Widest();
+#else
+  return Vectors::Baseline;
+#endif
+}
 
 }  // namespace raster
