@@ -1057,69 +1057,86 @@ void Register(bool layers, int repetitions) {
   }
 }
 
-void Summary(SummaryReporter& reporter, bool layers) {
+// The whole frame against its peers and the goals.
+void FrameSummary(SummaryReporter& reporter, const FrameEntry& entry) {
+  const std::string name = entry.name;
+  const Frame& f = entry.frame();
+  const double device = reporter.Median("Device/" + name);
+  if (device <= 0) return;
+  const std::vector<std::uint32_t> reference = OneFrame<DeviceRunner>(f);
+  std::printf("%-8s %.2f M pixels: device %.3f ms\n", entry.name, PixelsTouched(f) / 1e6, device);
+  struct Peer {
+    const char* label;
+    const char* runner;
+    std::vector<std::uint32_t> (*draw)(const Frame&);
+  };
+  const Peer peers[] = {{"SDL2 best path", "Sdl2/", &OneFrame<SdlRunner>},
+                        {"pixman", "Pixman/", &OneFrame<PixmanRunner>},
+                        {"memory floor", "Floor/", nullptr}};
+  for (const Peer& peer : peers) {
+    const double ms = reporter.Median(peer.runner + name);
+    if (ms <= 0) continue;
+    std::printf("  %-15s %8.3f ms  peer / device %5.2f  device / peer %5.2f", peer.label, ms, ms / device,
+                device / ms);
+    if (peer.draw != nullptr) {
+      const Difference d = Compare(peer.draw(f), reference);
+      std::printf("  channel difference mean %.3f, largest %d", d.mean, d.largest);
+    }
+    std::printf("\n");
+  }
+  const double sdl = reporter.Median("Sdl2/" + name), pixman = reporter.Median("Pixman/" + name),
+               floor = reporter.Median("Floor/" + name);
+  const auto goal = [](const char* what, double value, bool met) {
+    std::printf("  goal: %s: %.2f (%s)\n", what, value, met ? "met" : "NOT MET");
+  };
+  const bool typical = name == "Typical";
+  if (typical && sdl > 0) goal(">= 4x faster than SDL2's best path", sdl / device, sdl >= 4 * device);
+  if (pixman > 0) {
+    if (typical) {
+      goal(">= 1.2x faster than pixman", pixman / device, pixman >= 1.2 * device);
+    } else {
+      goal("faster than pixman", pixman / device, pixman > device);
+    }
+  }
+  if (floor > 0) {
+    const double limit = typical ? 1.5 : 1.3;
+    goal(typical ? "device / floor <= 1.5" : "device / floor <= 1.3", device / floor, device <= limit * floor);
+  }
+}
+
+// Each layer alone, where it was timed.
+void LayerSummary(SummaryReporter& reporter, const FrameEntry& entry) {
+  const std::string name = entry.name;
+  bool header = false;
+  double sums[3] = {0, 0, 0};
+  for (const LayerRange& layer : Layers(entry.frame())) {
+    const std::string suffix = "/" + name + "/" + layer.name;
+    const double times[3] = {reporter.Median("Device" + suffix), reporter.Median("Pixman" + suffix),
+                             reporter.Median("Floor" + suffix)};
+    if (times[0] <= 0) continue;
+    if (!header) {
+      std::printf("%-8s each layer alone, us:  device   pixman    floor  pixman/device  device/floor\n", entry.name);
+      header = true;
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "%s (%zu)", layer.name.c_str(), layer.last - layer.first);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("    %-22s %8.1f %8.1f %8.1f  %13.2f  %12.2f\n", label, 1e3 * times[0], 1e3 * times[1],
+                1e3 * times[2], ratio(times[1], times[0]), ratio(times[0], times[2]));
+    for (int k = 0; k < 3; ++k) sums[k] += times[k];
+  }
+  if (header) {
+    std::printf("    %-22s %8.1f %8.1f %8.1f  %13.2f  %12.2f\n", "sum", 1e3 * sums[0], 1e3 * sums[1], 1e3 * sums[2],
+                sums[1] / sums[0], sums[2] > 0 ? sums[0] / sums[2] : 0.0);
+  }
+}
+
+void Summary(SummaryReporter& reporter) {
   std::printf("\nmedians of %zu repetitions; vectors: %s\n", reporter.Repetitions(),
               VectorsName(raster::WidestVectors()));
   for (const FrameEntry& entry : kFrames) {
-    const std::string name = entry.name;
-    const Frame& f = entry.frame();
-    const double device = reporter.Median("Device/" + name);
-    if (device <= 0) continue;
-    const std::vector<std::uint32_t> reference = OneFrame<DeviceRunner>(f);
-    std::printf("%-8s %.2f M pixels: device %.3f ms\n", entry.name, PixelsTouched(f) / 1e6, device);
-    struct Peer {
-      const char* label;
-      const char* runner;
-      std::vector<std::uint32_t> (*draw)(const Frame&);
-    };
-    const Peer peers[] = {{"SDL2 best path", "Sdl2/", &OneFrame<SdlRunner>},
-                          {"pixman", "Pixman/", &OneFrame<PixmanRunner>},
-                          {"memory floor", "Floor/", nullptr}};
-    for (const Peer& peer : peers) {
-      const double ms = reporter.Median(peer.runner + name);
-      if (ms <= 0) continue;
-      std::printf("  %-15s %8.3f ms  peer / device %5.2f  device / peer %5.2f", peer.label, ms, ms / device,
-                  device / ms);
-      if (peer.draw != nullptr) {
-        const Difference d = Compare(peer.draw(f), reference);
-        std::printf("  channel difference mean %.3f, largest %d", d.mean, d.largest);
-      }
-      std::printf("\n");
-    }
-    const double sdl = reporter.Median("Sdl2/" + name), pixman = reporter.Median("Pixman/" + name),
-                 floor = reporter.Median("Floor/" + name);
-    const auto goal = [](const char* what, double value, bool met) {
-      std::printf("  goal: %s: %.2f (%s)\n", what, value, met ? "met" : "NOT MET");
-    };
-    const bool typical = name == "Typical";
-    if (typical && sdl > 0) goal(">= 4x faster than SDL2's best path", sdl / device, sdl >= 4 * device);
-    if (pixman > 0) {
-      if (typical) {
-        goal(">= 1.2x faster than pixman", pixman / device, pixman >= 1.2 * device);
-      } else {
-        goal("faster than pixman", pixman / device, pixman > device);
-      }
-    }
-    if (floor > 0) {
-      const double limit = typical ? 1.5 : 1.3;
-      goal(typical ? "device / floor <= 1.5" : "device / floor <= 1.3", device / floor, device <= limit * floor);
-    }
-    if (!layers) continue;
-    std::printf("  each layer alone, ms:     device   pixman    floor  pixman/device  device/floor\n");
-    double sums[3] = {0, 0, 0};
-    for (const LayerRange& layer : Layers(f)) {
-      const std::string suffix = "/" + name + "/" + layer.name;
-      const double times[3] = {reporter.Median("Device" + suffix), reporter.Median("Pixman" + suffix),
-                               reporter.Median("Floor" + suffix)};
-      if (times[0] <= 0) continue;
-      char label[64];
-      std::snprintf(label, sizeof label, "%s (%zu)", layer.name.c_str(), layer.last - layer.first);
-      std::printf("    %-22s %8.3f %8.3f %8.3f  %13.2f  %12.2f\n", label, times[0], times[1], times[2],
-                  times[1] / times[0], times[2] > 0 ? times[0] / times[2] : 0.0);
-      for (int k = 0; k < 3; ++k) sums[k] += times[k];
-    }
-    std::printf("    %-22s %8.3f %8.3f %8.3f  %13.2f  %12.2f\n", "sum", sums[0], sums[1], sums[2],
-                sums[1] / sums[0], sums[2] > 0 ? sums[0] / sums[2] : 0.0);
+    FrameSummary(reporter, entry);
+    LayerSummary(reporter, entry);
   }
 }
 
@@ -1170,7 +1187,7 @@ int main(int argc, char** argv) {
   Register(layers, repetitionsGiven ? 0 : 7);
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  Summary(reporter, layers);
+  Summary(reporter);
   if (!Optimised()) PrintBuild();
   benchmark::Shutdown();
   return 0;
