@@ -42,6 +42,12 @@ struct FastPaths {
   ~FastPaths() { raster::SetFastPathsEnabled(true); }
 };
 
+// Restores the widest vectors after a test that limited them, also when it
+// stops at a failed assertion.
+struct VectorLimit {
+  ~VectorLimit() { raster::LimitVectors(raster::Vectors::Avx512); }
+};
+
 constexpr Color kBlack = 0xFF000000u;
 constexpr Color kHalfGrey = 0xFF808080u;  // 50% white over black, once
 
@@ -556,6 +562,7 @@ TEST_F(RasteriserTest, ClearFillsExactlyItsClip) {
   const raster::Clip clips[] = {{}, {0, 10, 800, 20}, {3, 5, 4, 9}, {17, 100, 32, 103}, {1, 598, 800, 600},
                                 {0, 0, 799, 2}};
   std::vector<std::uint32_t> target(800 * 600);
+  const VectorLimit restore;
   for (const raster::Vectors widest : {raster::Vectors::Baseline, raster::Vectors::Avx2, raster::Vectors::Avx512}) {
     raster::LimitVectors(widest);
     for (const raster::Clip& clip : clips) {
@@ -572,7 +579,6 @@ TEST_F(RasteriserTest, ClearFillsExactlyItsClip) {
       }
     }
   }
-  raster::LimitVectors(raster::Vectors::Avx512);
 }
 
 // The vector spans (additive LINEAR rows, point sampled rows written or
@@ -668,6 +674,7 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
     target->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, d.quad.data(), sizeof(TestVertex));
     target->SetTexture(0, nullptr);
   };
+  const VectorLimit restore;
   for (const raster::Vectors widest : {raster::Vectors::Baseline, raster::Vectors::Avx2, raster::Vectors::Avx512}) {
     raster::LimitVectors(widest);
     device->Clear(0, nullptr, kClearTarget, 0xFF102030u, 1.0f, 0);
@@ -685,7 +692,6 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
           << "draw " << k << " vectors " << static_cast<int>(widest);
     }
   }
-  raster::LimitVectors(raster::Vectors::Avx512);
   reference->Release();
 }
 
