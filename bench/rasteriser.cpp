@@ -14,7 +14,8 @@
 //            the flames;
 //   floor    a kernel that moves the frame's bytes without computing: for
 //            each layer it reads the texels the layer covers and reads and
-//            writes the target pixels it covers.
+//            writes the target pixels it covers, in explicit loads and stores
+//            of the widest vectors the device uses (AVX-512, AVX2 or SSE2).
 //
 //   typical: clear, 800x600 background, two characters (430x461 bodies with
 //            256x256 mouth and eye parts), a nine-slice message window of
@@ -25,10 +26,16 @@
 //            additive flames (20 bands, 2048 px wide, bending), a tint and a
 //            colour mask over the whole screen.
 //
-// After the runs it prints, for both frames, the median time of each (of the
-// repetitions), each peer's ratio to the device and the floor's, and the
-// mean and largest difference of a colour channel between each peer's frame
-// and the device's. Run it on one core: taskset -c 2 build/bench/bench_rasteriser
+// It first prints the build type and the flags it was compiled with (those
+// of the device too), with a banner on stdout and stderr when they do not
+// optimise. After the runs it prints, for both frames, the median time of
+// each (of the repetitions), each peer's time over the device's and the
+// device's over it, and the mean and largest difference of a colour channel
+// between each peer's frame and the device's; with --layers, each layer's
+// time alone on the device, pixman and the floor. Run it on one core, once
+// with all the vectors the processor has and once with AVX2 alone:
+//   taskset -c 2 build/bench/bench_rasteriser [--layers]
+//   taskset -c 2 build/bench/bench_rasteriser --vectors=avx2 [--layers]
 #include <SDL.h>
 #include <pixman.h>
 #if defined(__x86_64__)
