@@ -257,6 +257,12 @@ std::uint64_t SdlBackend::NowMs() {
 
 void SdlBackend::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// One sleep to the instant the clock turns past ms, not one wake-up a
+// millisecond.
+void SdlBackend::SleepPastMs(std::uint64_t ms) {
+  std::this_thread::sleep_until(start_ + std::chrono::milliseconds(ms + 1));
+}
+
 DesktopRect SdlBackend::Desktop() {
   SDL_DisplayMode mode{};
   if (!videoReady_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) return DesktopRect{800, 600};
@@ -636,28 +642,51 @@ MouseSnapshot SdlBackend::ReadMouse() {
   if (!videoReady_) return snapshot;
   snapshot.wheel = wheel_;
   wheel_ = 0;
+  // On X11 the events that reached us so far are taken in first (queued for
+  // PollEvent, not handled here): SDL's pointer and focus are then those of
+  // this moment.
+  if (x11QueryPointer_ != nullptr) SDL_PumpEvents();
   // Buttons count only while our window has the focus (the pointer itself
   // is reported always).
   const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
   int windowWidth = 0;
   int windowHeight = 0;
   if (x11QueryPointer_ != nullptr) {
-    // The pointer relative to our window and the buttons, wherever the
-    // pointer is (also over the title bar or another window).
-    using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int x = 0;
     int y = 0;
-    unsigned int mask = 0;
-    if (reinterpret_cast<QueryPointer>(x11QueryPointer_)(static_cast<Display*>(x11Display_), x11Window_, &root, &child,
-                                                          &rootX, &rootY, &x, &y, &mask)) {
-      snapshot.left = focused && (mask & Button1Mask) != 0;
-      snapshot.right = focused && (mask & Button3Mask) != 0;
+    // Over our window with no button down, SDL follows the pointer by the
+    // window's own motion events: no question to the server is needed.
+    // Anywhere else (also over the title bar or another window), and while
+    // a button is down (a drag may leave the window, where SDL would hold
+    // the pointer at its edge), the server says where the pointer is
+    // relative to our window and which buttons are down.
+    if (SDL_GetMouseFocus() == window_ && SDL_GetMouseState(&x, &y) == 0) {
       SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
       const ClientPoint client = ClientPointOfWindowPoint(x, y, windowWidth, windowHeight, clientWidth_, clientHeight_);
+      snapshot.x = client.x;
+      snapshot.y = client.y;
+      return snapshot;
+    }
+    // Each question is a round trip to the server; the reads of one moment
+    // (a frame reads the pointer twice, microseconds apart) share its answer.
+    const auto now = std::chrono::steady_clock::now();
+    if (!pointerAnswered_ || now - pointerAskedAt_ >= kPointerAnswerLife) {
+      using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+      Window root = 0;
+      Window child = 0;
+      int rootX = 0;
+      int rootY = 0;
+      pointerAnswered_ = reinterpret_cast<QueryPointer>(x11QueryPointer_)(
+          static_cast<Display*>(x11Display_), x11Window_, &root, &child, &rootX, &rootY, &pointerX_, &pointerY_,
+          &pointerMask_);
+      pointerAskedAt_ = now;
+    }
+    if (pointerAnswered_) {
+      snapshot.left = focused && (pointerMask_ & Button1Mask) != 0;
+      snapshot.right = focused && (pointerMask_ & Button3Mask) != 0;
+      SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+      const ClientPoint client =
+          ClientPointOfWindowPoint(pointerX_, pointerY_, windowWidth, windowHeight, clientWidth_, clientHeight_);
       snapshot.x = client.x;
       snapshot.y = client.y;
       return snapshot;

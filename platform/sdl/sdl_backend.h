@@ -81,6 +81,7 @@ class SdlBackend : public Backend {
 
   std::uint64_t NowMs() override;
   void SleepMs(std::uint32_t ms) override;
+  void SleepPastMs(std::uint64_t ms) override;
 
   DesktopRect Desktop() override;
   bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, int x, int y) override;
@@ -148,11 +149,20 @@ class SdlBackend : public Backend {
   int displayMode_ = 0;
   bool closeReported_ = false;
   std::int32_t wheel_ = 0;  // DirectInput units since the last ReadMouse
-  // On X11 the pointer is asked of the X server itself (XQueryPointer, found
-  // in the Xlib that SDL has loaded): SDL's global mouse state is only
-  // refreshed by raw input events, which not every server sends.
+  // On X11 the pointer off our window (or with a button down) is asked of
+  // the X server itself (XQueryPointer, found in the Xlib that SDL has
+  // loaded): SDL's global mouse state is only refreshed by raw input events,
+  // which not every server sends.
   void* x11Display_ = nullptr;
   unsigned long x11Window_ = 0;
   void* x11QueryPointer_ = nullptr;
+  // The server's last answer (pointer in window coordinates, button mask),
+  // used again by the reads within kPointerAnswerLife of the question.
+  static constexpr std::chrono::microseconds kPointerAnswerLife{1000};
+  std::chrono::steady_clock::time_point pointerAskedAt_;
+  bool pointerAnswered_ = false;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+  unsigned int pointerMask_ = 0;
   std::mutex messageBoxMutex_;
 };

@@ -180,6 +180,18 @@ TEST(SdlPresent, WindowSurfaceShowsTheFrameAndThenOnlyTheChangedRectangle) {
   EXPECT_EQ(SurfacePixel(surface, 0, 0), 0x00FF00u);
 }
 
+// The frame pacer's wait: one sleep, ending once the clock reads past the
+// millisecond.
+TEST(SdlBackend, SleepsUntilTheClockPassesTheMillisecond) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SdlBackend backend;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint64_t until = backend.NowMs() + static_cast<std::uint64_t>(i % 3);
+    backend.SleepPastMs(until);
+    EXPECT_GT(backend.NowMs(), until);
+  }
+}
+
 TEST(SdlBackend, RunsOnTheDummyDriver) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   SdlBackend backend;
