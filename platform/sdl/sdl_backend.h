@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,6 +68,38 @@ PresentPath ChoosePresentPath(const char* framebufferAcceleration, const Rendere
 // "software", in any case).
 bool HintForcesWindowSurface(const char* framebufferAcceleration);
 
+// Learns what SDL's accelerated renderer of a hidden window would be, in a
+// child process forked for the purpose: the renderer, and with it any
+// OpenGL driver and its threads, is loaded and dropped there, never here.
+// The child starts at once and works while its maker goes on; Result()
+// waits for its answer (no renderer when it failed, crashed or did not
+// answer within a few seconds). Fork before this process has threads or a
+// display connection: before SDL_Init.
+//
+//   RendererProbe probe;
+//   ...
+//   const RendererFacts facts = probe.Result();
+class RendererProbe {
+ public:
+  RendererProbe();
+  ~RendererProbe();
+  RendererProbe(const RendererProbe&) = delete;
+  RendererProbe& operator=(const RendererProbe&) = delete;
+
+  // Whether the child was started (false when pipe or fork failed).
+  bool Started() const { return child_ > 0 || answered_; }
+  // The child's answer; the first call waits for it and reaps the child.
+  RendererFacts Result();
+
+ private:
+  void EndChild(bool kill);
+
+  int child_ = -1;
+  int answerFd_ = -1;
+  bool answered_ = false;
+  RendererFacts facts_;
+};
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -108,7 +141,6 @@ class SdlBackend : public Backend {
   // is none.
   bool CreateRenderer();
   void DestroyRenderer();
-  RendererFacts DescribeRenderer();
   // One present on the current path, the whole frame or only `changed`
   // (null: all of it); false when it failed.
   bool PresentOnPath(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed);
@@ -131,6 +163,9 @@ class SdlBackend : public Backend {
   bool graphicsReady_ = false;
   std::string framebufferHint_;  // SDL_FRAMEBUFFER_ACCELERATION as the user set it
   bool framebufferHintSet_ = false;
+  // Asks a child process for the renderer's kind where the hint leaves it
+  // to that; null where it does not or once the answer is in.
+  std::unique_ptr<RendererProbe> probe_;
   // Whether the path's copy of the frame (the texture, or the window surface
   // with its bars) holds the whole last frame, so that a changed rectangle
   // is enough; false after a switch, a new surface or a failed present.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/dinput8.h"
@@ -116,6 +118,40 @@ TEST(SdlPresent, PathFollowsTheHintThenWhatTheRendererDrawsOn) {
     EXPECT_EQ(ChoosePresentPath(c.hint, c.renderer), c.expected)
         << (c.hint != nullptr ? c.hint : "(unset)") << " " << c.renderer.name << " " << c.renderer.glRenderer;
   }
+}
+
+// Whether this process has any OpenGL or EGL library, or a driver of Mesa's,
+// mapped.
+std::string GlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* library : {"/libGL.", "/libGLX", "/libEGL", "/libLLVM", "_dri.so"}) {
+      if (line.find(library) != std::string::npos) return line;
+    }
+  }
+  return "";
+}
+
+// SDL's offscreen driver draws with OpenGL through EGL, which Mesa gives on
+// llvmpipe where there is no GPU: the probe learns that in its child, and the
+// program takes the window surface with nothing of OpenGL loaded.
+TEST(SdlPresent, ASoftwareRendererIsLearnedWithoutLoadingIt) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  const RendererFacts facts = RendererProbe().Result();
+  if (!facts.exists || ChoosePresentPath(nullptr, facts) != PresentPath::WindowSurface) {
+    GTEST_SKIP() << "the offscreen driver has no software renderer here: '" << facts.name << "' '"
+                 << facts.glRenderer << "'";
+  }
+  EXPECT_EQ(GlMapped(), "");
+  SdlBackend backend;
+  ASSERT_TRUE(backend.CreateMainWindow("ルモの灯", 800, 600, 0, 0));
+  ASSERT_TRUE(backend.GraphicsAvailable());
+  EXPECT_EQ(backend.CurrentPresentPath(), PresentPath::WindowSurface);
+  const std::vector<std::uint32_t> frame(800 * 600, 0xFF203040u);
+  backend.Present(frame.data(), 800, 600, 800);
+  EXPECT_EQ(GlMapped(), "");
 }
 
 // The window of the backend (the only one on the dummy driver).
