@@ -537,6 +537,8 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
   if (!videoReady_) return false;
   const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
   SDL_Event sdlEvent;
+  // Each SDL_PollEvent takes in what has reached us first.
+  eventsTakenAt_ = std::chrono::steady_clock::now();
   while (SDL_PollEvent(&sdlEvent) != 0) {
     switch (sdlEvent.type) {
       case SDL_QUIT:
@@ -779,9 +781,13 @@ MouseSnapshot SdlBackend::ReadMouse() {
   snapshot.wheel = wheel_;
   wheel_ = 0;
   // On X11 the events that reached us so far are taken in first (queued for
-  // PollEvent, not handled here): SDL's pointer and focus are then those of
-  // this moment.
-  if (x11QueryPointer_ != nullptr) SDL_PumpEvents();
+  // PollEvent, not handled here), unless that was done a moment ago: SDL's
+  // pointer and focus are then those of this moment.
+  const auto now = std::chrono::steady_clock::now();
+  if (x11QueryPointer_ != nullptr && now - eventsTakenAt_ >= kMoment) {
+    SDL_PumpEvents();
+    eventsTakenAt_ = now;
+  }
   // Buttons count only while our window has the focus (the pointer itself
   // is reported always).
   const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
@@ -804,9 +810,8 @@ MouseSnapshot SdlBackend::ReadMouse() {
       return snapshot;
     }
     // Each question is a round trip to the server; the reads of one moment
-    // (a frame reads the pointer twice, microseconds apart) share its answer.
-    const auto now = std::chrono::steady_clock::now();
-    if (!pointerAnswered_ || now - pointerAskedAt_ >= kPointerAnswerLife) {
+    // share its answer.
+    if (!pointerAnswered_ || now - pointerAskedAt_ >= kMoment) {
       using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
       Window root = 0;
       Window child = 0;

@@ -191,9 +191,12 @@ class SdlBackend : public Backend {
   void* x11Display_ = nullptr;
   unsigned long x11Window_ = 0;
   void* x11QueryPointer_ = nullptr;
-  // The server's last answer (pointer in window coordinates, button mask),
-  // used again by the reads within kPointerAnswerLife of the question.
-  static constexpr std::chrono::microseconds kPointerAnswerLife{1000};
+  // Reads of the pointer this close together are of one moment (a frame
+  // reads it twice, microseconds apart): they share one intake of events
+  // and one answer of the server.
+  static constexpr std::chrono::microseconds kMoment{1000};
+  std::chrono::steady_clock::time_point eventsTakenAt_;
+  // The server's last answer (pointer in window coordinates, button mask).
   std::chrono::steady_clock::time_point pointerAskedAt_;
   bool pointerAnswered_ = false;
   int pointerX_ = 0;
