@@ -802,32 +802,30 @@ MouseSnapshot SdlBackend::ReadMouse() {
     // a button is down (a drag may leave the window, where SDL would hold
     // the pointer at its edge), the server says where the pointer is
     // relative to our window and which buttons are down.
-    if (SDL_GetMouseFocus() == window_ && SDL_GetMouseState(&x, &y) == 0) {
+    bool known = SDL_GetMouseFocus() == window_ && SDL_GetMouseState(&x, &y) == 0;
+    if (!known) {
+      // Each question is a round trip to the server; the reads of one
+      // moment share its answer.
+      if (!pointerAnswered_ || now - pointerAskedAt_ >= kMoment) {
+        using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        pointerAnswered_ = reinterpret_cast<QueryPointer>(x11QueryPointer_)(
+            static_cast<Display*>(x11Display_), x11Window_, &root, &child, &rootX, &rootY, &pointerX_, &pointerY_,
+            &pointerMask_);
+        pointerAskedAt_ = now;
+      }
+      known = pointerAnswered_;
+      x = pointerX_;
+      y = pointerY_;
+      snapshot.left = known && focused && (pointerMask_ & Button1Mask) != 0;
+      snapshot.right = known && focused && (pointerMask_ & Button3Mask) != 0;
+    }
+    if (known) {
       SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
       const ClientPoint client = ClientPointOfWindowPoint(x, y, windowWidth, windowHeight, clientWidth_, clientHeight_);
-      snapshot.x = client.x;
-      snapshot.y = client.y;
-      return snapshot;
-    }
-    // Each question is a round trip to the server; the reads of one moment
-    // share its answer.
-    if (!pointerAnswered_ || now - pointerAskedAt_ >= kMoment) {
-      using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
-      Window root = 0;
-      Window child = 0;
-      int rootX = 0;
-      int rootY = 0;
-      pointerAnswered_ = reinterpret_cast<QueryPointer>(x11QueryPointer_)(
-          static_cast<Display*>(x11Display_), x11Window_, &root, &child, &rootX, &rootY, &pointerX_, &pointerY_,
-          &pointerMask_);
-      pointerAskedAt_ = now;
-    }
-    if (pointerAnswered_) {
-      snapshot.left = focused && (pointerMask_ & Button1Mask) != 0;
-      snapshot.right = focused && (pointerMask_ & Button3Mask) != 0;
-      SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-      const ClientPoint client =
-          ClientPointOfWindowPoint(pointerX_, pointerY_, windowWidth, windowHeight, clientWidth_, clientHeight_);
       snapshot.x = client.x;
       snapshot.y = client.y;
       return snapshot;
