@@ -60,9 +60,14 @@ bool Thread::Start(std::function<void()> body, ThreadPriority priority) {
     thread_ = std::thread([body = std::move(body), finished, priority, backend, token] {
       if (token != 0) backend->ThreadEntered(token);
       // Nice values are per thread on Linux; raising one needs no rights.
-      // A refusal only costs the hint.
+      // A thread never runs less nice than it was made (a program started
+      // nicer keeps its threads at least that nice, also where the rights
+      // would allow less). A refusal only costs the hint.
       if (priority != ThreadPriority::Normal) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), NiceValueOf(priority));
+        const auto self = static_cast<id_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int inherited = getpriority(PRIO_PROCESS, self);
+        if (errno != 0 || NiceValueOf(priority) > inherited) setpriority(PRIO_PROCESS, self, NiceValueOf(priority));
       }
       body();
       finished->store(true, std::memory_order_release);
