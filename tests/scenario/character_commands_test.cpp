@@ -353,6 +353,32 @@ TEST_F(CharacterCommands, FadeOutRemoves) {
   EXPECT_EQ(scene->fadingOutCharacters[1], 0);
 }
 
+// chzoom mode 0 grows slot 2's character about its bottom centre: the feet
+// stay on their line, the head rises; mode 1 then scales on from the size
+// it has reached.
+TEST_F(CharacterCommands, ZoomKeepsTheFeetDown) {
+  ScriptBuilder b;
+  b.Begin(1).Cmd(kChZoom, {I16(150), I16(10), B({0})}).Wait(20);
+  b.Cmd(kChZoom, {I16(200), I16(10), B({1})}).Wait(20).Ret();
+  Load(b.Build());
+  StartChapter(1);
+  Character* character = Stand(2, 2);  // 430x461
+
+  RunFrames(12);
+  EXPECT_EQ(character->zoomLength, 10u);
+  EXPECT_NEAR(character->corners[2][1], 461.0f, 0.01f);
+  EXPECT_NEAR(character->corners[3][1], 461.0f, 0.01f);
+  EXPECT_NEAR(character->corners[0][1], -230.5f, 0.01f);
+  EXPECT_NEAR(character->corners[0][0], -107.5f, 0.01f);
+  EXPECT_NEAR(character->corners[1][0], 430.0f + 107.5f, 0.01f);
+
+  RunFrames(22);
+  EXPECT_EQ(character->scaleLength, 10u);
+  EXPECT_EQ(character->zoomPercent, 200);
+  // From 150 to 200 percent of 430: a quarter of the width more each side.
+  EXPECT_NEAR(character->corners[1][0] - character->corners[0][0], 430.0f * 1.5f + 215.0f, 0.05f);
+}
+
 // chfade in at speed 2 brings the flagged character up from nothing over 60
 // frames and keeps it.
 TEST_F(CharacterCommands, FadeInFromNothing) {
