@@ -133,6 +133,13 @@ TEST_F(ScreenCommands, DivisionDimsTheBackground) {
   EXPECT_FLOAT_EQ(scene->divisionEffect->strips[0].colour[3], 0.0f);
   EXPECT_NEAR(alpha.back(), 1.0f, 1e-5f);
 
+  // Pattern 6's strips fade in over the 30 frames.
+  Run(DivIn(6));
+  RunFrame();
+  EXPECT_LT(scene->divisionEffect->strips[0].colour[3], 0.1f);
+  RunFrames(14);
+  EXPECT_NEAR(scene->divisionEffect->strips[0].colour[3], 0.5f, 0.05f);
+
   alpha.clear();
   Run(Join({DivIn(6), DivFade(0)}));
   RunToEnd(&alpha);
@@ -180,13 +187,19 @@ TEST_F(ScreenCommands, TintsAndFadesOutsideTheirValuesDoNothing) {
 }
 
 // `tintfade 1` after `tintoff` brings the overlay back in the last preset's
-// colour but leaves `tint` at 0, so a save restores no tint.
+// colour but leaves `tint` at 0, so a save restores no tint; `tintfade 0`
+// takes the overlay away and the stage's tint with it.
 TEST_F(ScreenCommands, TintFadeOnKeepsTheStageTint) {
   Run(Join({Tint(2), Bytes{82}, Bytes{83, 1, 10, 0}}));
   RunToEnd();
   EXPECT_EQ(stageState.tint, 0);
   EXPECT_FLOAT_EQ(scene->tintMask->colour[3], 0.4f);
   EXPECT_FLOAT_EQ(scene->tintMask->colour[2], 128 / 255.0f);
+
+  Run(Join({Tint(1), Bytes{83, 0, 10, 0}}));
+  RunToEnd();
+  EXPECT_EQ(stageState.tint, 0);
+  EXPECT_NEAR(scene->tintMask->colour[3], 0.0f, 1e-5f);
 }
 
 // `maskfade` with another lead byte is one byte long; `lboxin` records the
