@@ -87,11 +87,12 @@ TEST_F(ScreenCommands, WaitLengths) {
     Bytes code;
     int waits;
     std::int32_t screenFade;
+    float coverGrey = -1.0f;  // the colour cover's red, green and blue; -1 unchecked
   };
   const Case cases[] = {
-      {"fade 1 0 60", Fade(1, 0, 60), 60, 1},
+      {"fade 1 0 60", Fade(1, 0, 60), 60, 1, 0.0f},
       {"fade 1 1 60", Fade(1, 1, 60), 60, -1},
-      {"fade 0 0 20", Fade(0, 0, 20), 20, 0},
+      {"fade 0 0 20", Fade(0, 0, 20), 20, 0, 1.0f},
       {"divin 3, divout", Join({DivIn(3), kDivOut}), 75 + 75, -1},
       {"divin 0, divout", Join({DivIn(0), kDivOut}), 30 + 30, -1},
       {"divin 6, divout", Join({DivIn(6), kDivOut}), 30 + 75, -1},
@@ -106,6 +107,10 @@ TEST_F(ScreenCommands, WaitLengths) {
     Run(c.code);
     EXPECT_EQ(RunToEnd(), c.waits + 1);
     EXPECT_EQ(stageState.screenFade, c.screenFade);
+    if (c.coverGrey >= 0.0f) {
+      for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(scene->colourMask->colour[i], c.coverGrey) << i;
+      EXPECT_FLOAT_EQ(scene->colourMask->colour[3], 1.0f);
+    }
   }
 }
 
