@@ -204,6 +204,10 @@ TEST_F(StageFixture, BackgroundAnimations) {
   }
   b.Cmd(69);
   const std::uint32_t off = b.Here();
+  b.Yield().Cmd(68, {Bytes{16}});
+  const std::uint32_t flamesAgain = b.Here();
+  b.Yield().Cmd(69);
+  const std::uint32_t flamesOff = b.Here();
   b.Yield().Ret();
   StartUncovered(b.Build());
 
@@ -229,6 +233,12 @@ TEST_F(StageFixture, BackgroundAnimations) {
 
   RunPastYield(off);
   EXPECT_EQ(scene->bgAnimation, nullptr);
+  EXPECT_EQ(stageState.backgroundEffect, 0);
+
+  RunPastYield(flamesAgain);
+  ASSERT_NE(scene->flamePair, nullptr);
+  RunPastYield(flamesOff);
+  EXPECT_EQ(scene->flamePair, nullptr);
   EXPECT_EQ(stageState.backgroundEffect, 0);
 }
 

@@ -212,6 +212,9 @@ TEST_F(CharacterCommands, ShowCrossFade) {
   EXPECT_EQ(scene->oldSlotCharacters[1], 2);
   EXPECT_EQ(scene->waitLength, 45u);
   EXPECT_EQ(stageState.slotCharacter[1], 3);
+  // The pair has just begun to change places.
+  EXPECT_GT(scene->characters[2]->colour[3], 0.9f);
+  EXPECT_LT(scene->characters[3]->colour[3], 0.1f);
   RunFrames(44);
   EXPECT_EQ(scene->pendingOpcode, 48);
   ASSERT_NE(scene->characters[2], nullptr);
@@ -350,16 +353,74 @@ TEST_F(CharacterCommands, FadeOutRemoves) {
   EXPECT_EQ(scene->fadingOutCharacters[1], 0);
 }
 
-// chmove 100 pixels to the left slides back to the home position.
+// chzoom mode 0 grows slot 2's character about its bottom centre: the feet
+// stay on their line, the head rises; mode 1 then scales on from the size
+// it has reached.
+TEST_F(CharacterCommands, ZoomKeepsTheFeetDown) {
+  ScriptBuilder b;
+  b.Begin(1).Cmd(kChZoom, {I16(150), I16(10), B({0})}).Wait(20);
+  b.Cmd(kChZoom, {I16(200), I16(10), B({1})}).Wait(20).Ret();
+  Load(b.Build());
+  StartChapter(1);
+  Character* character = Stand(2, 2);  // 430x461
+
+  RunFrames(12);
+  EXPECT_EQ(character->zoomLength, 10u);
+  EXPECT_NEAR(character->corners[2][1], 461.0f, 0.01f);
+  EXPECT_NEAR(character->corners[3][1], 461.0f, 0.01f);
+  EXPECT_NEAR(character->corners[0][1], -230.5f, 0.01f);
+  EXPECT_NEAR(character->corners[0][0], -107.5f, 0.01f);
+  EXPECT_NEAR(character->corners[1][0], 430.0f + 107.5f, 0.01f);
+
+  RunFrames(22);
+  EXPECT_EQ(character->scaleLength, 10u);
+  EXPECT_EQ(character->zoomPercent, 200);
+  // From 150 to 200 percent of 430: a quarter of the width more each side.
+  EXPECT_NEAR(character->corners[1][0] - character->corners[0][0], 430.0f * 1.5f + 215.0f, 0.05f);
+}
+
+// chfade in at speed 2 brings the flagged character up from nothing over 60
+// frames and keeps it.
+TEST_F(CharacterCommands, FadeInFromNothing) {
+  ScriptBuilder b;
+  b.Begin(1).Cmd(kChFade, {Slots({1, 0, 0, 0, 0, 0}), B({1, 2})}).Yield().Ret();
+  Load(b.Build());
+  StartChapter(1);
+  Character* character = Stand(1, 1);
+
+  RunFrame();
+  EXPECT_EQ(scene->pendingOpcode, 44);
+  EXPECT_EQ(scene->waitLength, 60u);
+  EXPECT_EQ(scene->fadingOutCharacters[1], 0);
+  EXPECT_LT(character->colour[3], 0.1f);
+  RunFrames(29);
+  EXPECT_NEAR(character->colour[3], 0.5f, 0.05f);
+  RunFrames(31);
+  EXPECT_EQ(scene->pendingOpcode, -1);
+  EXPECT_EQ(scene->characters[1], character);
+  EXPECT_EQ(stageState.slotCharacter[1], 1);
+  EXPECT_NEAR(character->colour[3], 1.0f, 1e-5f);
+}
+
+// chmove 100 pixels to the left slides back to the home position; one from
+// 60 pixels below rises straight up to it.
 TEST_F(CharacterCommands, MoveSlidesHome) {
   ScriptBuilder b;
-  b.Begin(1).Cmd(kChMove, {B({1}), I16(-100), I16(0), U16(10)}).Wait(20).Ret();
+  b.Begin(1).Cmd(kChMove, {B({1}), I16(-100), I16(0), U16(10)}).Wait(20);
+  b.Cmd(kChMove, {B({1}), I16(0), I16(60), U16(10)}).Wait(20).Ret();
   Load(b.Build());
   StartChapter(1);
   Character* character = Stand(2, 1);
 
   RunFrame();
   EXPECT_LT(character->position[0], -15.0f - 80.0f);
+  RunFrames(12);
+  ExpectAt(character, StagePoint{-15, 139});
+
+  RunFrames(9);
+  EXPECT_EQ(character->moveLength, 10u);
+  EXPECT_EQ(character->position[0], -15.0f);
+  EXPECT_GT(character->position[1], 139.0f + 40.0f);
   RunFrames(12);
   ExpectAt(character, StagePoint{-15, 139});
 }

@@ -87,11 +87,12 @@ TEST_F(ScreenCommands, WaitLengths) {
     Bytes code;
     int waits;
     std::int32_t screenFade;
+    float coverGrey = -1.0f;  // the colour cover's red, green and blue; -1 unchecked
   };
   const Case cases[] = {
-      {"fade 1 0 60", Fade(1, 0, 60), 60, 1},
+      {"fade 1 0 60", Fade(1, 0, 60), 60, 1, 0.0f},
       {"fade 1 1 60", Fade(1, 1, 60), 60, -1},
-      {"fade 0 0 20", Fade(0, 0, 20), 20, 0},
+      {"fade 0 0 20", Fade(0, 0, 20), 20, 0, 1.0f},
       {"divin 3, divout", Join({DivIn(3), kDivOut}), 75 + 75, -1},
       {"divin 0, divout", Join({DivIn(0), kDivOut}), 30 + 30, -1},
       {"divin 6, divout", Join({DivIn(6), kDivOut}), 30 + 75, -1},
@@ -106,6 +107,10 @@ TEST_F(ScreenCommands, WaitLengths) {
     Run(c.code);
     EXPECT_EQ(RunToEnd(), c.waits + 1);
     EXPECT_EQ(stageState.screenFade, c.screenFade);
+    if (c.coverGrey >= 0.0f) {
+      for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(scene->colourMask->colour[i], c.coverGrey) << i;
+      EXPECT_FLOAT_EQ(scene->colourMask->colour[3], 1.0f);
+    }
   }
 }
 
@@ -132,6 +137,13 @@ TEST_F(ScreenCommands, DivisionDimsTheBackground) {
   EXPECT_NEAR(alpha[0], 0.5f, 1e-5f);
   EXPECT_FLOAT_EQ(scene->divisionEffect->strips[0].colour[3], 0.0f);
   EXPECT_NEAR(alpha.back(), 1.0f, 1e-5f);
+
+  // Pattern 6's strips fade in over the 30 frames.
+  Run(DivIn(6));
+  RunFrame();
+  EXPECT_LT(scene->divisionEffect->strips[0].colour[3], 0.1f);
+  RunFrames(14);
+  EXPECT_NEAR(scene->divisionEffect->strips[0].colour[3], 0.5f, 0.05f);
 
   alpha.clear();
   Run(Join({DivIn(6), DivFade(0)}));
@@ -180,13 +192,19 @@ TEST_F(ScreenCommands, TintsAndFadesOutsideTheirValuesDoNothing) {
 }
 
 // `tintfade 1` after `tintoff` brings the overlay back in the last preset's
-// colour but leaves `tint` at 0, so a save restores no tint.
+// colour but leaves `tint` at 0, so a save restores no tint; `tintfade 0`
+// takes the overlay away and the stage's tint with it.
 TEST_F(ScreenCommands, TintFadeOnKeepsTheStageTint) {
   Run(Join({Tint(2), Bytes{82}, Bytes{83, 1, 10, 0}}));
   RunToEnd();
   EXPECT_EQ(stageState.tint, 0);
   EXPECT_FLOAT_EQ(scene->tintMask->colour[3], 0.4f);
   EXPECT_FLOAT_EQ(scene->tintMask->colour[2], 128 / 255.0f);
+
+  Run(Join({Tint(1), Bytes{83, 0, 10, 0}}));
+  RunToEnd();
+  EXPECT_EQ(stageState.tint, 0);
+  EXPECT_NEAR(scene->tintMask->colour[3], 0.0f, 1e-5f);
 }
 
 // `maskfade` with another lead byte is one byte long; `lboxin` records the
