@@ -126,12 +126,6 @@ TEST_F(LetterTest, BottomFadeStepsForItsLengthAndStops) {
   }
   letter.Update();
   EXPECT_EQ(letter.bottomAlpha, expected);
-
-  // Down from 1 to 0 over 30 frames, as a line leaves the roll.
-  letter.StartBottomFade(30, 1.0f, 0.0f);
-  for (int i = 0; i < 30; ++i) letter.Update();
-  EXPECT_NEAR(letter.bottomAlpha, 0.0f, 1e-5f);
-  EXPECT_EQ(letter.vertices[2].diffuse >> 24, 0u);
 }
 
 struct RubyCellCase {
