@@ -199,6 +199,22 @@ TEST_F(TextPageTest, AClickEndsTheRunningCueWaitAndDropsTheOthers) {
   EXPECT_EQ(Page().revealLine, 3u);
 }
 
+TEST_F(TextPageTest, AClickDuringTheRevealEndsTheRunningTimedWaitAndDropsTheOthers) {
+  textOptionA = 1;
+  const auto line = Bytes({kA, 0x11, 0x18, '0', '5', '0'});
+  const auto last = Bytes({kI, 0x00});
+  AddPieces({&line, &line, &last});
+  message_->Update();
+  message_->Update();
+  ASSERT_EQ(Page().waitState, TextPage::kTimedWait);
+  message_->ClearTimedWaits();
+  EXPECT_EQ(Page().waitType[1], TextPage::kNoWait);
+  // The rest of the page follows within a few frames.
+  const int updates = UpdatesUntilRevealed(2, 10);
+  EXPECT_GT(updates, 0);
+  EXPECT_LE(updates, 4);
+}
+
 TEST_F(TextPageTest, RubyStandsCentredAboveItsCharacters) {
   // Six letters, the last two annotated by three ruby characters.
   const auto line = Bytes({kA, kA, kA, kA, kI, kI, 0x0F, '2', kA, kI, kU, 0x0F, 0x00});
@@ -250,6 +266,12 @@ TEST_F(TextPageTest, LinesWithoutWaitsAreRevealedOnePerUpdate) {
   EXPECT_EQ(Page().pageDone, 0);
   message_->Update();
   EXPECT_EQ(Page().pageDone, 1);
+
+  // An empty line that the text goes on after does not end it.
+  Page().textEnded = 0;
+  const auto blank = Bytes({0x11, 0x30});
+  Page().LayOutLine(blank.data(), blank.data() + blank.size());
+  EXPECT_EQ(Page().textEnded, 0);
 }
 
 TEST_F(TextPageTest, TheRollEndsWhenTheLastLetterReachesTheTop) {
