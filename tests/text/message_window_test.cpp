@@ -61,8 +61,12 @@ TEST_F(MessageWindowTest, InitLaysOutTheDefaultRectangleHidden) {
   EXPECT_EQ(window_.visible, 0);
   EXPECT_EQ(window_.Draw(), E_FAIL);
 
+  for (int i = 0; i < 30; ++i) window_.indicator->Update();
   window_.SetRect(14.0f, 472.0f, 766, 116, 1);
   EXPECT_EQ(window_.buttonStrip->buttons[0].position[0], 749.0f);
+  // The click-wait sign starts over with quad 0.
+  EXPECT_EQ(window_.indicator->index, 0u);
+  EXPECT_EQ(window_.indicator->state, 0u);
   EXPECT_EQ(window_.visible, 1);
   // Type 2 fades the frame and the buttons in over one frame.
   window_.SetRect(14.0f, 472.0f, 766, 116, 2);
@@ -170,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {{400, 300, ButtonUp, ButtonPressed, -2},
                                {400, 300, ButtonUp, ButtonHeld, -2},
                                {400, 300, ButtonUp, ButtonReleased, 1},
-                               {400, 300, ButtonUp, ButtonUp, -1}}}),
+                               {400, 300, ButtonUp, ButtonUp, -1}}},
+                    // Enter already down when the strip began to take input.
+                    InputCase{"EnterHeldFromBefore",
+                              {{400, 300, ButtonUp, ButtonHeld, -1}, {400, 300, ButtonUp, ButtonReleased, -1}}}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MessageWindowTest, ButtonsShowTheirPictures) {
@@ -274,6 +281,11 @@ TEST_F(MessageWindowTest, AutoModeBarShowsHidesAndReportsItsClick) {
     EXPECT_EQ(bar.fadeTo[3], 1.0f) << y;
     EXPECT_EQ(bar.fadeCounter, 5u) << y;
   }
+
+  // Hiding fades the caption out with the bar.
+  bar.Hide(&caption);
+  EXPECT_EQ(bar.fadeTo[3], 0.0f);
+  EXPECT_EQ(caption.letters[0].fadeTo[3], 0.0f);
 }
 
 }  // namespace
