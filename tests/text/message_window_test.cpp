@@ -61,9 +61,17 @@ TEST_F(MessageWindowTest, InitLaysOutTheDefaultRectangleHidden) {
   EXPECT_EQ(window_.visible, 0);
   EXPECT_EQ(window_.Draw(), E_FAIL);
 
+  for (int i = 0; i < 30; ++i) window_.indicator->Update();
   window_.SetRect(14.0f, 472.0f, 766, 116, 1);
   EXPECT_EQ(window_.buttonStrip->buttons[0].position[0], 749.0f);
+  // The click-wait sign starts over with quad 0.
+  EXPECT_EQ(window_.indicator->index, 0u);
+  EXPECT_EQ(window_.indicator->state, 0u);
   EXPECT_EQ(window_.visible, 1);
+  // Type 2 fades the frame and the buttons in over one frame.
+  window_.SetRect(14.0f, 472.0f, 766, 116, 2);
+  EXPECT_EQ(window_.fadeLength, 1u);
+  EXPECT_EQ(window_.buttonStrip->buttons[2].fadeLength, 1u);
 
   // Zero position and size fall back to the defaults; type 1 fades in over 7
   // frames, type 3 shows the window with its alpha as it was.
@@ -79,6 +87,31 @@ TEST_F(MessageWindowTest, InitLaysOutTheDefaultRectangleHidden) {
   EXPECT_EQ(window_.visible, 1);
   EXPECT_EQ(window_.colour[3], 0.25f);
   EXPECT_EQ(window_.fadeType, 3);
+}
+
+TEST_F(MessageWindowTest, FadedOutComesOnlyAfterTheFrameWasFullyShown) {
+  window_.SetRect(14.0f, 472.0f, 792, 116, 1);
+  window_.Update();
+  EXPECT_EQ(window_.fadedOut, 0);  // at alpha 0, but not yet shown
+  // The slices take the frame's colour as it fades.
+  for (int i = 0; i < 3; ++i) window_.Update();
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(window_.frame[i].colour[3], window_.colour[3]) << i;
+  EXPECT_LT(window_.colour[3], 1.0f);
+  for (int i = 0; i < 5; ++i) window_.Update();
+  EXPECT_EQ(window_.fullyShown, 1);
+  EXPECT_EQ(window_.fadedOut, 0);
+
+  window_.previousTop = 472.0f;
+  window_.previousHeight = 116.0f;
+  window_.ResetAndFadeOut();
+  int updates = 0;
+  while (window_.fadedOut == 0 && updates < 100) {
+    window_.Update();
+    ++updates;
+  }
+  // Once the 15 frames of the fade have gone.
+  EXPECT_GT(updates, 15);
+  EXPECT_LT(updates, 100);
 }
 
 // One frame of input: pointer, left button and Enter, and the expected result.
@@ -113,11 +146,22 @@ std::vector<InputStep> HeldOnButtonZero() {
   return steps;
 }
 
+// Held on button 0 and moved off it: the press ends, and held back on the
+// button nothing repeats.
+std::vector<InputStep> HeldOffButtonZero() {
+  std::vector<InputStep> steps = {{780, 485, ButtonPressed, ButtonUp, -2}, {780, 485, ButtonHeld, ButtonUp, 0}};
+  steps.push_back({700, 485, ButtonHeld, ButtonUp, -2});
+  for (int i = 0; i < 35; ++i) steps.push_back({700, 485, ButtonHeld, ButtonUp, -1});
+  for (int i = 0; i < 35; ++i) steps.push_back({780, 485, ButtonHeld, ButtonUp, -2});
+  return steps;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ButtonInputTest,
     testing::Values(InputCase{"NoButton", {{400, 300, ButtonUp, ButtonUp, -1}, {774, 485, ButtonPressed, ButtonUp, -1}}},
                     InputCase{"HoverEdges", {{775, 480, ButtonUp, ButtonUp, -2}, {786, 537, ButtonUp, ButtonUp, -2}}},
                     InputCase{"RepeatOnButtonZero", HeldOnButtonZero()},
+                    InputCase{"HeldOffButtonZero", HeldOffButtonZero()},
                     InputCase{"ReleaseInsideButtonOne",
                               {{780, 505, ButtonPressed, ButtonUp, -2},
                                {780, 505, ButtonHeld, ButtonUp, -2},
@@ -130,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                               {{400, 300, ButtonUp, ButtonPressed, -2},
                                {400, 300, ButtonUp, ButtonHeld, -2},
                                {400, 300, ButtonUp, ButtonReleased, 1},
-                               {400, 300, ButtonUp, ButtonUp, -1}}}),
+                               {400, 300, ButtonUp, ButtonUp, -1}}},
+                    // Enter already down when the strip began to take input.
+                    InputCase{"EnterHeldFromBefore",
+                              {{400, 300, ButtonUp, ButtonHeld, -1}, {400, 300, ButtonUp, ButtonReleased, -1}}}),
     [](const testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MessageWindowTest, ButtonsShowTheirPictures) {
@@ -208,6 +255,12 @@ TEST_F(MessageWindowTest, AutoModeBarShowsHidesAndReportsItsClick) {
   EXPECT_EQ(bar.Update(0, &caption), E_FAIL);
   SetInput(300, 300, ButtonReleased, ButtonUp);
   EXPECT_EQ(bar.Update(0, &caption), 0);
+  // A press while paused shows the running row.
+  SetInput(670, 8, ButtonPressed, ButtonUp);
+  bar.Update(1, &caption);
+  EXPECT_EQ(bar.vTop, 160.0f / 256.0f);
+  SetInput(670, 8, ButtonReleased, ButtonUp);
+  EXPECT_EQ(bar.Update(1, &caption), 0);
 
   // Paused, the bar stays shown outside the strip.
   SetInput(400, 57, ButtonUp, ButtonUp);
@@ -216,6 +269,23 @@ TEST_F(MessageWindowTest, AutoModeBarShowsHidesAndReportsItsClick) {
   bar.Update(0, &caption);
   EXPECT_EQ(bar.fadeTo[3], 0.0f);
   EXPECT_EQ(bar.fadeLength, 10u);
+
+  // Half faded in, moving out of the strip and back starts nothing.
+  for (int i = 0; i < 11; ++i) bar.Square2D::Update();
+  SetInput(400, 30, ButtonUp, ButtonUp);
+  bar.Update(0, &caption);
+  for (int i = 0; i < 5; ++i) bar.Square2D::Update();
+  for (int y : {57, 30}) {
+    SetInput(400, y, ButtonUp, ButtonUp);
+    bar.Update(0, &caption);
+    EXPECT_EQ(bar.fadeTo[3], 1.0f) << y;
+    EXPECT_EQ(bar.fadeCounter, 5u) << y;
+  }
+
+  // Hiding fades the caption out with the bar.
+  bar.Hide(&caption);
+  EXPECT_EQ(bar.fadeTo[3], 0.0f);
+  EXPECT_EQ(caption.letters[0].fadeTo[3], 0.0f);
 }
 
 }  // namespace

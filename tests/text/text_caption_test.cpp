@@ -53,6 +53,14 @@ TEST_F(TextCaptionTest, LayoutStopsAtItsCapacities) {
   EXPECT_EQ(caption_.inRuby, 0);
 }
 
+TEST_F(TextCaptionTest, ColourSetsTheAlphaToo) {
+  LayOut(Bytes({0x29, 0x00}));
+  const float half[4] = {1.0f, 1.0f, 1.0f, 0.5f};
+  caption_.SetColour(half);
+  caption_.Update();
+  EXPECT_EQ(caption_.letters[0].vertices[0].diffuse, 0x80FFFFFFu);
+}
+
 TEST_F(TextCaptionTest, FadeKeepsTheColourAndRubyBottomEdges) {
   const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
   LayOut(Bytes({0x29, 0x0F, '1', 0x2B, 0x0F, 0x00}));

@@ -30,6 +30,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{{0xB0}, 0x815B, 1, 1},        // long vowel mark
                     ReadCase{{0xA7}, 0x8340, 1, 1},        // first of the table
                     ReadCase{{0xDD}, 0x8393, 1, 1},        // last of the table
+                    ReadCase{{0xAF}, 0x8362, 1, 1},        // small tsu, last of the small kana
+                    ReadCase{{0xC2}, 0x8363, 1, 1},        // tsu, after the small tsu in code order
+                    ReadCase{{0xD1}, 0x8380, 1, 1},        // mu, past the gap at 0x837F
                     ReadCase{{0xA6}, 0x00A6, 1, 0},        // not in the table: stands for itself
                     ReadCase{{0xDE}, 0x00DE, 1, 0},        // voicing sign: stands for itself
                     ReadCase{{0x28}, 0x829F, 1, 1},        // small a
@@ -61,15 +64,23 @@ INSTANTIATE_TEST_SUITE_P(GlyphMap, GlyphIndexTest,
                                          GlyphCase{0x8142, 2},    // 。
                                          GlyphCase{0x8145, 5},    // ・
                                          GlyphCase{0x815B, 27},   // ー
+                                         GlyphCase{0x817E, 62},   // ×, last of the first range
+                                         GlyphCase{0x8180, 63},   // ÷, first of each range after it
+                                         GlyphCase{0x8193, 80},   // ％
+                                         GlyphCase{0x8199, 85},   // ☆
+                                         GlyphCase{0x81F2, 105},  // ♯
+                                         GlyphCase{0x81F4, 107},  // ♪
                                          GlyphCase{0x8175, 53},   // 「
                                          GlyphCase{0x8176, 54},   // 」
                                          GlyphCase{0x824F, 108},  // ０
                                          GlyphCase{0x8260, 118},  // Ａ
+                                         GlyphCase{0x8281, 144},  // ａ
                                          GlyphCase{0x829F, 170},  // ぁ
                                          GlyphCase{0x82A0, 171},  // あ
                                          GlyphCase{0x82F1, 252},  // ん
                                          GlyphCase{0x8340, 253},  // ァ
                                          GlyphCase{0x8341, 254},  // ア
+                                         GlyphCase{0x8380, 316},  // ム
                                          GlyphCase{0x8396, 338},  // ヶ
                                          GlyphCase{0x81B0, 0},    // between ranges
                                          GlyphCase{0x8440, 0},    // lead byte 0x84

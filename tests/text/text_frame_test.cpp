@@ -158,6 +158,28 @@ TEST_F(TextFrameTest, RevealedPageWithRubyInTheMessageWindow) {
   ExpectFrame(device_->BackBuffer(), Crop{20, 470, 240, 110}, "page_in_window");
 }
 
+TEST_F(TextFrameTest, RubyOverTheLastLetterOfThePageIsDrawn) {
+  TextPage page;
+  page.originX = 40.0f;
+  page.originY = 500.0f;
+  // あ under one ruby kana, ending the page: the ruby's anchor is the
+  // page's last letter.
+  const auto line = Bytes({0x29, 0x0F, '1', 0x2B, 0x0F, 0x00});
+  page.LayOutLine(line.data(), line.data() + line.size());
+  for (int i = 0; i < 70; ++i) {
+    page.Reveal();
+    page.Update();
+  }
+  page.Draw();
+  // The ruby letter's 10 x 10 cell at (45, 490).
+  const Color* pixels = device_->BackBuffer();
+  int lit = 0;
+  for (int y = 490; y < 500; ++y) {
+    for (int x = 45; x < 55; ++x) lit += (pixels[y * 800 + x] & 0xFFFFFFu) != 0 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 20);
+}
+
 TEST_F(TextFrameTest, CaptionWithRuby) {
   TextCaption caption;
   const auto text = Bytes({0x88, 0x9F, 0x0F, '1', 0x29, 0x2B, 0x0F, 0xB1, 0xB2, 0x29, 0x11, 0x18, '0', '0', '0'});

@@ -80,6 +80,35 @@ TEST_P(TimedWaitTest, HoldsTheNextLineForValueSpeedAndLetters) {
 // 50 + 100 x level + 5 x 2 letters, never below 0.
 INSTANTIATE_TEST_SUITE_P(Levels, TimedWaitTest, testing::Values(TimedWaitCase{0, 60}, TimedWaitCase{-3, 0}));
 
+TEST_F(TextPageTest, ATimedWaitCountsTheLettersSinceThePreviousWait) {
+  // Two letters held by a wait, one line without a wait, then two more
+  // letters held by a wait: the second wait counts three letters.
+  const auto waiting = Bytes({kA, kI, 0x11, 0x18, '0', '1', '0'});
+  const auto plain = Bytes({kU, 0x11, 0x30});
+  const auto last = Bytes({kA, 0x00});
+  textOptionA = 1;
+  AddPieces({&waiting, &plain, &waiting, &last});
+  message_->Update();
+  EXPECT_EQ(Page().waitLetters[0], 2u);
+  EXPECT_EQ(Page().waitLetters[2], 3u);
+  // 10 + 5 x 3: line 3 follows line 2 by 25 + 3 updates.
+  UpdatesUntilRevealed(2);
+  EXPECT_EQ(UpdatesUntilRevealed(3), 28);
+}
+
+TEST_F(TextPageTest, TheWaitThatEndsTheLastLineRunsBeforeThePageIsDone) {
+  textOptionA = 1;
+  const auto line = Bytes({kA, 0x11, 0x18, '0', '2', '0'});
+  AddPieces({&line});
+  // A wait of 20 + 5 x 1 frames: done 25 + 3 updates after the reveal.
+  for (int i = 0; i < 28; ++i) {
+    message_->Update();
+    ASSERT_EQ(Page().pageDone, 0) << i;
+  }
+  message_->Update();
+  EXPECT_EQ(Page().pageDone, 1);
+}
+
 TEST_F(TextPageTest, WithoutAutoAdvanceOnlyTheLastTimedWaitIsDropped) {
   const auto waiting = Bytes({kA, 0x11, 0x18, '0', '1', '0'});
   const auto plain = Bytes({kI, 0x11, 0x30});
@@ -117,6 +146,73 @@ TEST_F(TextPageTest, ACueWaitPublishesItsCueAndReleasesOnIt) {
   ClearTalkCue();
   EXPECT_EQ(ReadTalkCue().valid, 0);
   EXPECT_EQ(talkCuePending, 0);
+}
+
+TEST_F(TextPageTest, ATalkLengthLeftByTheTalkCommandLengthensOneCueWait) {
+  // Two lines without cues, each ending with a cue wait of 5.
+  const auto line = Bytes({kA, 0x11, 0x19, '0', '0', '5'});
+  const auto last = Bytes({kI, 0x00});
+  AddPieces({&line, &line, &last});
+  talkCue.length = 20;
+  message_->Update();
+  message_->Update();
+  EXPECT_EQ(Page().waitLength, 25);
+  EXPECT_EQ(talkCue.length, 0);
+  EXPECT_EQ(talkCuePending, 0);
+  UpdatesUntilRevealed(1);
+  message_->Update();
+  EXPECT_EQ(Page().waitState, TextPage::kCueWait);
+  EXPECT_EQ(Page().waitLength, 5);
+}
+
+TEST(TalkCueTest, ReadsTheSlotInItsLetterAndDigitForms) {
+  const struct {
+    const char* bytes;  // the 7 bytes after 0x1A
+    std::int32_t slot, length;
+  } cases[] = {
+      {"0 L0301", 1, 30}, {"0 S0301", 2, 30}, {"0 R0301", 3, 30},
+      {"0 X0301", 7, 30},  // another letter keeps the slot
+      {"0050201", 5, 20}, {"00x  91", 0, 9}, {"0 L-121", 1, -12},
+  };
+  for (const auto& c : cases) {
+    TalkCue cue;
+    cue.slot = 7;
+    ParseTalkCueBytes(reinterpret_cast<const std::uint8_t*>(c.bytes), &cue);
+    EXPECT_EQ(cue.slot, c.slot) << c.bytes;
+    EXPECT_EQ(cue.length, c.length) << c.bytes;
+    EXPECT_EQ(cue.valid, 1);
+  }
+}
+
+TEST_F(TextPageTest, AClickEndsTheRunningCueWaitAndDropsTheOthers) {
+  const auto line = Bytes({kA, 0x11, 0x19, '0', '5', '0'});
+  const auto last = Bytes({kI, 0x00});
+  AddPieces({&line, &line, &last});
+  message_->Update();
+  message_->Update();
+  ASSERT_EQ(Page().waitState, TextPage::kCueWait);
+  Page().ClearCueWaits();
+  EXPECT_EQ(Page().waitState, TextPage::kNoWait);
+  EXPECT_EQ(Page().waitType[1], TextPage::kNoWait);
+  message_->Update();
+  message_->Update();
+  EXPECT_EQ(Page().revealLine, 3u);
+}
+
+TEST_F(TextPageTest, AClickDuringTheRevealEndsTheRunningTimedWaitAndDropsTheOthers) {
+  textOptionA = 1;
+  const auto line = Bytes({kA, 0x11, 0x18, '0', '5', '0'});
+  const auto last = Bytes({kI, 0x00});
+  AddPieces({&line, &line, &last});
+  message_->Update();
+  message_->Update();
+  ASSERT_EQ(Page().waitState, TextPage::kTimedWait);
+  message_->ClearTimedWaits();
+  EXPECT_EQ(Page().waitType[1], TextPage::kNoWait);
+  // The rest of the page follows within a few frames.
+  const int updates = UpdatesUntilRevealed(2, 10);
+  EXPECT_GT(updates, 0);
+  EXPECT_LE(updates, 4);
 }
 
 TEST_F(TextPageTest, RubyStandsCentredAboveItsCharacters) {
@@ -170,6 +266,12 @@ TEST_F(TextPageTest, LinesWithoutWaitsAreRevealedOnePerUpdate) {
   EXPECT_EQ(Page().pageDone, 0);
   message_->Update();
   EXPECT_EQ(Page().pageDone, 1);
+
+  // An empty line that the text goes on after does not end it.
+  Page().textEnded = 0;
+  const auto blank = Bytes({0x11, 0x30});
+  Page().LayOutLine(blank.data(), blank.data() + blank.size());
+  EXPECT_EQ(Page().textEnded, 0);
 }
 
 TEST_F(TextPageTest, TheRollEndsWhenTheLastLetterReachesTheTop) {
@@ -266,6 +368,7 @@ TEST_P(FontControlTest, SelectsFontsZeroToTwoAndIgnoresTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(Controls, FontControlTest,
                          testing::Values(FontControlCase{'0', '2', 2}, FontControlCase{'0', '0', 0},
+                                         FontControlCase{'0', '3', 1},    // fonts 3..5 are the kanji sets
                                          FontControlCase{'0', '7', 1},    // no font 7
                                          FontControlCase{'1', '0', 1},    // no font 10
                                          FontControlCase{'/', ':', 1}));  // not digits (-10 + 10)
