@@ -50,6 +50,12 @@ class Backend {
   // Milliseconds since the program started.
   virtual std::uint64_t NowMs() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
+  // Returns once NowMs() reads more than ms. By default it sleeps 1 ms at a
+  // time until then, as a loop over SleepMs would; a backend on a real clock
+  // sleeps the whole wait at once.
+  virtual void SleepPastMs(std::uint64_t ms) {
+    while (NowMs() <= ms) SleepMs(1);
+  }
   // The calendar: the local time, and the seconds since the epoch that seed
   // the generator. The real clock of the machine unless a backend fixes them.
   virtual void LocalTime(SystemTime* time);

@@ -326,7 +326,7 @@ TEST_F(ConfigPreviewTest, SampleClipPlaysUnderTheGamesAutoPause) {
   auto stop = std::make_shared<std::packaged_task<void()>>([] { GetGameSound().StopAll(); });
   std::future<void> stopped = stop->get_future();
   std::thread([stop] { (*stop)(); }).detach();
-  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "stopping the clips hangs";
+  ASSERT_EQ(stopped.wait_for(test_support::kThreadWaitLimit), std::future_status::ready) << "stopping the clips hangs";
   for (int i = 0; i < GameSound::kSeCount; ++i) EXPECT_EQ(game.seData[i], nullptr);
 }
 

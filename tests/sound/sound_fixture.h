@@ -68,7 +68,7 @@ inline void ExpectReturns(const std::function<void()>& call) {
   auto task = std::make_shared<std::packaged_task<void()>>(call);
   std::future<void> done = task->get_future();
   std::thread([task] { (*task)(); }).detach();
-  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+  if (done.wait_for(test_support::kThreadWaitLimit) != std::future_status::ready) {
     ADD_FAILURE() << "the call did not return";
     std::_Exit(1);
   }
