@@ -93,7 +93,9 @@ bool QueueStageSwap(ScenarioScene& scene, StageSwapRequests& set, std::int32_t e
 
 // The swap once its entries are loaded: the slot characters go, the
 // requested ones stand at their homes, and a requested background replaces
-// the current one at (x, y). backgroundX and backgroundY keep their values.
+// the current one at (x, y), unzoomed; the stage state records that zoom and
+// place, so that a restore builds the picture the swap showed. A kept
+// background keeps its zoom and place.
 void FinishStageSwap(ScenarioScene& scene, StageSwapRequests& set, std::int32_t x, std::int32_t y) {
   for (int s = 1; s <= 6; ++s) {
     const std::int32_t id = stageState.slotCharacter[s];
@@ -107,6 +109,9 @@ void FinishStageSwap(ScenarioScene& scene, StageSwapRequests& set, std::int32_t 
 
   if (set.backgroundRequest >= 0) {
     scene.ShowBackground(set.backgroundRequest, x, y, 100);
+    stageState.backgroundZoom = 100;
+    stageState.backgroundX = x;
+    stageState.backgroundY = y;
   } else if (stageState.background != 0 && !NamesStageEntry(kBackgroundArchive, stageState.background) &&
              scene.backgroundCrossfade == 0) {
     // A background entry that names nothing replaces the current one by
@@ -274,7 +279,6 @@ std::int16_t CmdShock(std::uint8_t opcode, ScenarioScene& scene) {
     scene.shockEffect->Step();
   }
   scene.ReleaseStageRequest(set.effectRequest);
-  stageState.backgroundZoom = 100;
   FinishStageSwap(scene, set, x, y);
   return kShockWait;
 }

@@ -393,8 +393,9 @@ class ScenarioScene {
   PlayerSettings stretchSettings{};
   // Whether the last command the replay passed that set the background's
   // zoom was `bg` or `bgscale` (a plain scale about the quad's centre),
-  // rather than `bgzoom` or `shock` (a zoom about the point, as the rebuild
-  // makes it when the replay passed none).
+  // rather than `bgzoom` (a zoom about the point, as the rebuild makes it
+  // when the replay passed none). The stage swaps set only 100, which both
+  // build alike.
   bool replayZoomScaled = false;
   // The request variables of the stage commands (stage-command files).
   StageCommandRequests stageRequests;

@@ -7,11 +7,10 @@
 
 namespace {
 
-// The commands that set the background's zoom.
+// The commands that set the background's zoom to another kind.
 constexpr std::uint8_t kBg = 21;
 constexpr std::uint8_t kBgScale = 53;
 constexpr std::uint8_t kBgZoom = 54;
-constexpr std::uint8_t kShock = 79;
 
 }  // namespace
 
@@ -116,7 +115,8 @@ bool ScenarioScene::ReplayCommand(std::uint8_t opcode) {
     textLogCount = logged;
     return true;
   }
+  // A stage swap sets no zoom but 100, where both kinds build one picture.
   if (opcode == kBg || opcode == kBgScale) replayZoomScaled = true;
-  if (opcode == kBgZoom || opcode == kShock) replayZoomScaled = false;
+  if (opcode == kBgZoom) replayZoomScaled = false;
   return false;
 }

@@ -30,8 +30,12 @@ struct StageState {
   // Percent: a plain scale about the quad's centre when `bg` or `bgscale`
   // set it last, a zoom by 1 + backgroundZoom / 100 about the point
   // (backgroundX, backgroundY) when `bgzoom` did. The snapshot does not say
-  // which: a restore learns it from the replay.
+  // which: a restore learns it from the replay. The stage swap of
+  // `eyecatch` and `shock` sets 100 with the place of the background it
+  // builds.
   std::int32_t backgroundZoom = 100;
+  // The place given by `bg`, `bgmove` or a stage swap that builds a
+  // background, or the zoom's point given by `bgzoom`.
   std::int32_t backgroundX = 0;
   std::int32_t backgroundY = 0;
   std::uint8_t actProgress = 0;         // shown in the act caption

@@ -101,13 +101,15 @@ TEST_F(StageFixture, EyecatchWithAndWithoutBackground) {
     EXPECT_EQ(scene->characters[7], nullptr);
     EXPECT_EQ(stageState.slotCharacter[2], 0);
     EXPECT_EQ(stageState.scriptOffset, after);
-    EXPECT_EQ(stageState.backgroundZoom, 120);
     ASSERT_NE(scene->backgrounds[0], nullptr);
     if (c.background == 0) {
       EXPECT_EQ(scene->backgrounds[0], before);
       EXPECT_EQ(stageState.background, 1);
+      EXPECT_EQ(stageState.backgroundZoom, 120);
     } else {
+      // Built at 100, as the stage state now says.
       EXPECT_EQ(stageState.background, 5);
+      EXPECT_EQ(stageState.backgroundZoom, 100);
       EXPECT_NE(scene->backgrounds[0]->holder->texture, nullptr);
       EXPECT_EQ(stageState.slotCharacter[1], 3);
       EXPECT_NE(scene->characters[3], nullptr);

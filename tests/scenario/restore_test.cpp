@@ -394,10 +394,16 @@ BackgroundPicture PictureOf(const Sprite& s) {
 TEST_F(StageFixture, BackgroundZoomAndScaleRestoreAsTheLivePicture) {
   const Bytes bg = Operands({1, 100, 0, 0}, {0, 0});
   const Bytes bgscale = Operands({108, 240});
-  // shock 25 onto background 1 at (0, 0), no characters.
-  Bytes shock{25};
-  const Bytes swap = Operands({0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
-  shock.insert(shock.end(), swap.begin(), swap.end());
+  // A stage swap without characters onto background `entry` at (x, y)
+  // (entry 0 keeps the background), after the eyecatch's style or the
+  // shock's animation entry; the shock has two unread bytes at its end.
+  const auto swap = [](std::uint8_t lead, std::int32_t entry, std::int32_t x, std::int32_t y, bool shock) {
+    Bytes out{lead};
+    const Bytes rest = shock ? Operands({0, 0, 0, 0, 0, 0, entry, x, y, 0}) : Operands({0, 0, 0, 0, 0, 0, entry, x, y});
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+  };
+  const Bytes shock = swap(25, 1, 0, 0, true);
   using Commands = std::vector<std::pair<std::uint8_t, Bytes>>;
   struct Case {
     const char* name;
@@ -413,6 +419,16 @@ TEST_F(StageFixture, BackgroundZoomAndScaleRestoreAsTheLivePicture) {
       {"bg at 120 and bgscale 90, then bgzoom and bg at 120",
        {{21, Operands({1, 120, 40, -10}, {0, 0})}, {53, Operands({90, 30})}},
        {{54, Operands({30, 90, 520, 190})}, {21, Operands({1, 120, -30, 20}, {0, 0})}}},
+      // The swap builds its background at 100 where it says: neither the
+      // earlier zoom nor the earlier position is that of the new picture.
+      {"bgscale 108, then eyecatch onto background 1 at (40, -10)",
+       {{21, bg}, {53, bgscale}},
+       {{58, swap(1, 1, 40, -10, false)}}},
+      {"bgzoom 30 about (520, 190), then shock onto background 1 at (40, -10)",
+       {{21, bg}, {54, Operands({30, 90, 520, 190})}},
+       {{79, swap(25, 1, 40, -10, true)}}},
+      // A swap that keeps the background keeps its zoom, and its kind.
+      {"bgscale 108, then shock keeping the background", {{21, bg}}, {{53, bgscale}, {79, swap(25, 0, 0, 0, true)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

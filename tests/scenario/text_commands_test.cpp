@@ -280,6 +280,42 @@ TEST_F(TextCommandsTest, MsgwinEndsTheFrameWithTheWindowAtTheBottom) {
   EXPECT_EQ(scene->windowState, 1);  // msghide
 }
 
+// A message fades the window in only when the last advance laid it out
+// hidden from a top of 56 (a page on top of the screen); a layout since then,
+// or an advance from any other top, shows it as it stands.
+TEST_F(TextCommandsTest, MessageFadesTheWindowInAfterAPageOnTop) {
+  struct Case {
+    const char* name;
+    float previousTop;
+    std::int32_t fadeType;
+    bool fades;
+  };
+  const Case cases[] = {
+      {"advanced from the top", 56, 0, true},
+      {"laid out again since", 56, 1, false},
+      {"advanced from the bottom", 472, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptBuilder b;
+    b.Begin(1).Text({0x29, 0x2B}).Yield().Ret();
+    Load(b.Build());
+    StartChapter(1);
+    MessageWindow& window = *scene->messageWindow;
+    window.previousTop = c.previousTop;
+    window.fadeType = c.fadeType;
+    window.colour[3] = 1.0f;
+    window.fadeMode = 3;
+    RunFrame();
+    EXPECT_EQ(window.visible, 1);
+    if (c.fades) {
+      EXPECT_LT(window.colour[3], 0.5f);  // one frame of seven
+    } else {
+      EXPECT_FLOAT_EQ(window.colour[3], 1.0f);
+    }
+  }
+}
+
 // --- the click wait -------------------------------------------------------------
 
 // A message waits for its click: a click during the reveal completes the
@@ -300,10 +336,13 @@ TEST_F(TextCommandsTest, MessageWaitsForItsClick) {
   Load(b.Build());
   StartChapter(1);
   RunFrames(2);
-  // A talking character on stage.
-  stageState.slotCharacter[3] = 9;
-  scene->characters[9] = new Character;
-  scene->characters[9]->talkLength = 500;
+  // Talking characters on stage, in the first, a middle and the last slot.
+  const std::int32_t talking[][2] = {{1, 4}, {3, 9}, {6, 12}};
+  for (const auto& [slot, id] : talking) {
+    stageState.slotCharacter[slot] = id;
+    scene->characters[id] = new Character;
+    scene->characters[id]->talkLength = 500;
+  }
 
   RunFrames(60);
   TextPage& page = *scene->messageText->page;
@@ -312,7 +351,7 @@ TEST_F(TextCommandsTest, MessageWaitsForItsClick) {
   Click();
   RunUntilPageDone(10);
   EXPECT_EQ(scene->messageWindow->indicatorShown, 1);
-  EXPECT_EQ(scene->characters[9]->talkLength, 1u);
+  for (const auto& [slot, id] : talking) EXPECT_EQ(scene->characters[id]->talkLength, 1u) << "slot " << slot;
   EXPECT_EQ(scene->windowState, 1);
   RunFrames(200);
   EXPECT_EQ(PcOffset(), waiting);  // no advance without a click
