@@ -165,6 +165,7 @@ struct Texture {
   const u32* texels = nullptr;
   int width = 0;
   int height = 0;
+  TexelBox visible;  // inside the texture
   bool clampU = false;
   bool powerU = false;
   bool powerV = false;
@@ -686,7 +687,7 @@ LUMO_AVX2_SPAN LUMO_PIXEL __m256i FirstLanes8(int n) {
 // of white with the alpha 0 < da < 255 whose blend alpha is texel.a (*) da:
 // sixteen texels (a cache line) per step, skipped when all transparent,
 // copied (or blended with da alone) when all opaque, otherwise blended eight
-// at a time; then eight at a time under a mask for the pixels left.
+// at a time; then eight at a time, and the pixels left under a mask.
 template <bool kFade>
 LUMO_AVX2_SPAN LUMO_PIXEL void OverRow256(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
   const __m256i fade = _mm256_set1_epi16(static_cast<short>(da)), weights = _mm256_set1_epi16(Weights(da));
@@ -711,10 +712,16 @@ LUMO_AVX2_SPAN LUMO_PIXEL void OverRow256(u32* dst, const u32* src, int n, u32 d
       _mm256_storeu_si256(p + 1, OverTexels256<kFade>(t1, _mm256_loadu_si256(p + 1), fade));
     }
   }
-  for (; k < n; k += 8) {
+  for (; k + 8 <= n; k += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    if (_mm256_testz_si256(t, alpha)) continue;
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    _mm256_storeu_si256(p, OverTexels256<kFade>(t, _mm256_loadu_si256(p), fade));
+  }
+  if (k < n) {
     const __m256i lanes = FirstLanes8(n - k);
     const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + k), lanes);
-    if (_mm256_testz_si256(t, alpha)) continue;
+    if (_mm256_testz_si256(t, alpha)) return;
     const __m256i old = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + k), lanes);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + k), lanes, OverTexels256<kFade>(t, old, fade));
   }
@@ -1547,13 +1554,35 @@ void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
 template <BlendMode B, bool Linear, Tint T>
 void OneToOneRowsOf(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb, u32 d) {
   const Texture& tex = *cx.texture;
-  const i64 s = st.s.At(xa, ya), i = s >> 16;
-  const int n = xb - xa + 1;
+  i64 s = st.s.At(xa, ya), i = s >> 16;
+  int n = xb - xa + 1;
   if (st.s.by != 0 || i < 0 || i + n > tex.width || (Linear && ((s - kHalf) & 0xFF00) != 0)) {
     for (int py = ya; py <= yb; ++py) OneToOneRow<B, Linear, T>(cx, st, py, xa, xb, d);
     return;
   }
   i64 t = st.t.At(xa, ya);
+  if constexpr (B != BlendMode::Write) {
+    // Each pixel reads the texels of its own column only (of its own row
+    // too where v steps one texel a row on texel centres): the columns, and
+    // those rows, outside the visible box leave their pixels as they are.
+    const TexelBox& box = tex.visible;
+    const i64 left = std::max<i64>(i, box.left), right = std::min<i64>(i + n, box.right);
+    if (left >= right) return;
+    xa += static_cast<int>(left - i);
+    s += (left - i) * kUnit;
+    n = static_cast<int>(right - left);
+    xb = xa + n - 1;
+    i = left;
+    const i64 j = t >> 16;
+    const int rows = yb - ya + 1;
+    if (st.t.by == kUnit && j >= 0 && j + rows <= tex.height && (!Linear || ((t - kHalf) & 0xFF00) == 0)) {
+      const i64 top = std::max<i64>(j, box.top), bottom = std::min<i64>(j + rows, box.bottom);
+      if (top >= bottom) return;
+      ya += static_cast<int>(top - j);
+      yb = ya + static_cast<int>(bottom - top) - 1;
+      t += (top - j) * kUnit;
+    }
+  }
   u32* row = cx.target + ya * kTargetWidth;
 #if defined(LUMO_AVX2)
   // Blending over with the texel's alpha or a fade of it, every row on texel
@@ -1872,6 +1901,11 @@ void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vert
     texture.clampU = pipeline.clampU;
     texture.powerU = IsPowerOfTwo(pipeline.width);
     texture.powerV = IsPowerOfTwo(pipeline.height);
+    const TexelBox& box = pipeline.visible;
+    texture.visible = TexelBox{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, pipeline.width),
+                               std::min(box.bottom, pipeline.height)};
+    // Every sample of such a texture, point or bilinear, has alpha 0.
+    if (fastPaths && pipeline.blend != BlendMode::Write && texture.visible.Empty()) return;
   }
   const Context cx{target, textured ? &texture : nullptr, pipeline.alphaSelect};
   const auto* base = static_cast<const unsigned char*>(vertices);
