@@ -351,7 +351,11 @@ class DeviceRunner {
     for (const Picture& p : frame.pictures) {
       IDirect3DTexture9* t = nullptr;
       device_->CreateTexture(p.width, p.height, 1, 0, Format::A8R8G8B8, Pool::Managed, &t);
-      std::copy(p.texels.begin(), p.texels.end(), t->MutableTexels());
+      // Filled under a lock, as the engine's loader and letters fill theirs.
+      LockedRect locked;
+      t->LockRect(0, &locked, nullptr, 0);
+      std::copy(p.texels.begin(), p.texels.end(), static_cast<std::uint32_t*>(locked.bits));
+      t->UnlockRect(0);
       textures_.push_back(t);
     }
   }

@@ -214,7 +214,11 @@ bool MakeTexture(const Picture& picture, IDirect3DTexture9** texture) {
   const std::uint32_t width = NextPowerOfTwo(picture.width);
   const std::uint32_t height = NextPowerOfTwo(picture.height);
   auto* result = new IDirect3DTexture9(width, height);
-  std::uint32_t* out = result->MutableTexels();
+  // Written under a lock, so that the texture learns where its visible
+  // texels lie when it is unlocked.
+  LockedRect locked;
+  result->LockRect(0, &locked, nullptr, 0);
+  auto* out = static_cast<std::uint32_t*>(locked.bits);
   if (width == picture.width && height == picture.height) {
     std::memcpy(out, picture.pixels.data(), picture.pixels.size() * 4);
   } else {
@@ -230,6 +234,7 @@ bool MakeTexture(const Picture& picture, IDirect3DTexture9** texture) {
       }
     }
   }
+  result->UnlockRect(0);
   *texture = result;
   return true;
 }

@@ -36,6 +36,30 @@ constexpr std::size_t kVertexBytes = 28;
 constexpr int kDefaultBandRows = 0;
 constexpr std::size_t kMaxHeldDraws = 16384;
 
+// A box of texels packed as a texture keeps it.
+std::uint64_t PackBox(std::uint32_t left, std::uint32_t top, std::uint32_t right, std::uint32_t bottom) {
+  return left | (static_cast<std::uint64_t>(top) << 16) | (static_cast<std::uint64_t>(right) << 32) |
+         (static_cast<std::uint64_t>(bottom) << 48);
+}
+
+// The box of the texels whose alpha is not 0 (empty when there are none).
+std::uint64_t VisibleBox(const Color* texels, std::uint32_t width, std::uint32_t height) {
+  std::uint32_t left = width, top = height, right = 0, bottom = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const Color* row = texels + static_cast<std::size_t>(y) * width;
+    std::uint32_t x0 = 0;
+    while (x0 < width && (row[x0] >> 24) == 0) ++x0;
+    if (x0 == width) continue;
+    std::uint32_t x1 = width;
+    while ((row[x1 - 1] >> 24) == 0) --x1;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = y + 1;
+  }
+  return right > left ? PackBox(left, top, right, bottom) : PackBox(0, 0, 0, 0);
+}
+
 // Texture versions: never repeated, so a texture made where a released one
 // lived still differs from it.
 std::atomic<std::uint64_t> nextVersion{1};
@@ -67,6 +91,7 @@ HRESULT IDirect3DTexture9::LockRect(std::uint32_t level, LockedRect* locked, con
     offset = static_cast<std::size_t>(rect->top) * width_ + static_cast<std::size_t>(rect->left);
   }
   WillChange();
+  visible_.store(PackBox(0, 0, width_, height_), std::memory_order_relaxed);
   locked->pitch = static_cast<std::int32_t>(width_ * 4);
   locked->bits = texels_.data() + offset;
   return S_OK;
@@ -74,12 +99,14 @@ HRESULT IDirect3DTexture9::LockRect(std::uint32_t level, LockedRect* locked, con
 
 HRESULT IDirect3DTexture9::UnlockRect(std::uint32_t level) {
   if (level != 0) return E_INVALIDARG;
+  visible_.store(VisibleBox(texels_.data(), width_, height_), std::memory_order_relaxed);
   version_.store(NewVersion(), std::memory_order_release);
   return S_OK;
 }
 
 Color* IDirect3DTexture9::MutableTexels() {
   WillChange();
+  visible_.store(PackBox(0, 0, width_, height_), std::memory_order_relaxed);
   return texels_.data();
 }
 
@@ -235,6 +262,11 @@ struct TextureUse {
     t->Release();
   }
   static bool Kept(const IDirect3DTexture9* t) { return t->kept_.load(std::memory_order_acquire) != 0; }
+  static raster::TexelBox Visible(const IDirect3DTexture9* t) {
+    const std::uint64_t box = t->visible_.load(std::memory_order_relaxed);
+    const auto side = [box](int k) { return static_cast<int>((box >> (16 * k)) & 0xFFFFu); };
+    return raster::TexelBox{side(0), side(1), side(2), side(3)};
+  }
 };
 
 namespace {
@@ -657,6 +689,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(PrimitiveType type, std::uint32_t coun
     pipeline.texels = texture->Texels();
     pipeline.width = static_cast<int>(texture->Width());
     pipeline.height = static_cast<int>(texture->Height());
+    pipeline.visible = TextureUse::Visible(texture);
   }
   std::lock_guard lock(impl_->recorder.mutex);
   impl_->recorder.Draw(pipeline, impl_->texture, vertices, count);

@@ -137,6 +137,10 @@ class IDirect3DTexture9 {
   std::atomic<std::uint32_t> refs_{1};
   std::atomic<std::uint64_t> version_;
   std::atomic<std::uint32_t> kept_{0};  // draws kept by devices that read it
+  // The box of the texels whose alpha is not 0, 16 bits a side (left, top,
+  // right, bottom from the lowest up): found at each UnlockRect, the whole
+  // texture from LockRect or MutableTexels on.
+  std::atomic<std::uint64_t> visible_{0};
 };
 
 // How a device's Presents went: frames drawn and shown whole, frames drawn

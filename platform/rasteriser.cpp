@@ -165,6 +165,7 @@ struct Texture {
   const u32* texels = nullptr;
   int width = 0;
   int height = 0;
+  TexelBox visible;  // inside the texture
   bool clampU = false;
   bool powerU = false;
   bool powerV = false;
@@ -686,7 +687,7 @@ LUMO_AVX2_SPAN LUMO_PIXEL __m256i FirstLanes8(int n) {
 // of white with the alpha 0 < da < 255 whose blend alpha is texel.a (*) da:
 // sixteen texels (a cache line) per step, skipped when all transparent,
 // copied (or blended with da alone) when all opaque, otherwise blended eight
-// at a time; then eight at a time under a mask for the pixels left.
+// at a time; then eight at a time, and the pixels left under a mask.
 template <bool kFade>
 LUMO_AVX2_SPAN LUMO_PIXEL void OverRow256(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
   const __m256i fade = _mm256_set1_epi16(static_cast<short>(da)), weights = _mm256_set1_epi16(Weights(da));
@@ -711,10 +712,16 @@ LUMO_AVX2_SPAN LUMO_PIXEL void OverRow256(u32* dst, const u32* src, int n, u32 d
       _mm256_storeu_si256(p + 1, OverTexels256<kFade>(t1, _mm256_loadu_si256(p + 1), fade));
     }
   }
-  for (; k < n; k += 8) {
+  for (; k + 8 <= n; k += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    if (_mm256_testz_si256(t, alpha)) continue;
+    __m256i* p = reinterpret_cast<__m256i*>(dst + k);
+    _mm256_storeu_si256(p, OverTexels256<kFade>(t, _mm256_loadu_si256(p), fade));
+  }
+  if (k < n) {
     const __m256i lanes = FirstLanes8(n - k);
     const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + k), lanes);
-    if (_mm256_testz_si256(t, alpha)) continue;
+    if (_mm256_testz_si256(t, alpha)) return;
     const __m256i old = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + k), lanes);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + k), lanes, OverTexels256<kFade>(t, old, fade));
   }
@@ -1183,24 +1190,59 @@ LUMO_AVX2_SPAN LUMO_PIXEL __m256i LerpHalf(__m256i c0, __m256i c1, __m256i f7) {
   return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f7));
 }
 
-// colour (*) alpha in the B, G, R lanes of each pixel of `texel` (16-bit
-// lanes, two pixels per 128-bit lane), the blend alpha in its alpha lane:
-// texel.a, or texel.a (*) da when `scaled`.
-LUMO_AVX2_SPAN LUMO_PIXEL __m256i Added(__m256i texel, bool scaled, __m256i da) {
-  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
-                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  __m256i a = _mm256_shuffle_epi8(texel, alphas);
-  if (scaled) a = Div255x16(_mm256_mullo_epi16(a, da));
-  // With 255 in the alpha lane its product is the blend alpha itself.
-  return Div255x16(_mm256_mullo_epi16(_mm256_or_si256(texel, _mm256_set1_epi64x(0x00FF000000000000ll)), a));
+// The pixel steps of AddColumnRunAvx2: `s` counts from column 0 of
+// `columns`; advances dst past the pixels done (fewer than eight are left).
+template <bool kScaled>
+LUMO_AVX2_SPAN LUMO_PIXEL void AddPixelsAvx2(const u32* columns, u32*& dst, u32* end, i64& s, i64 ds, u32 da) {
+  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                           _mm256_set1_epi32(static_cast<int>(ds)));
+  // The low 16 bits of each 32-bit lane copied into its high 16 bits.
+  const __m256i bothLanes = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13,
+                                             0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+  const __m256i channels = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i fractionBits = _mm256_set1_epi32(0x7F80);
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(da));
+  for (; end - dst >= 8; dst += 8, s += 8 * ds) {
+    const i64 base = s >> 16;
+    // Each pixel's s less its step's first column.
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m256i offsets = _mm256_srli_epi32(at, 16);
+    const __m256i left = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base)), offsets);
+    const __m256i right = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base + 1)), offsets);
+    // The fraction times 128 in both 16-bit lanes of each pixel (see LerpHalf).
+    const __m256i f7 = _mm256_shuffle_epi8(_mm256_and_si256(_mm256_srli_epi32(at, 1), fractionBits), bothLanes);
+    const __m256i lowLeft = _mm256_and_si256(left, channels);
+    const __m256i highLeft = _mm256_and_si256(_mm256_srli_epi32(left, 8), channels);
+    const __m256i lowRight = _mm256_and_si256(right, channels);
+    const __m256i highRight = _mm256_and_si256(_mm256_srli_epi32(right, 8), channels);
+    const __m256i low = _mm256_add_epi16(lowLeft, _mm256_mulhrs_epi16(_mm256_sub_epi16(lowRight, lowLeft), f7));
+    const __m256i high = _mm256_add_epi16(highLeft, _mm256_mulhrs_epi16(_mm256_sub_epi16(highRight, highLeft), f7));
+    __m256i a = _mm256_srli_epi32(high, 16);
+    if constexpr (kScaled) a = Div255x16(_mm256_mullo_epi16(a, fade));
+    a = _mm256_shuffle_epi8(a, bothLanes);
+    const __m256i blueRed = Div255x16(_mm256_mullo_epi16(low, a));
+    const __m256i greenAlpha = Div255x16(_mm256_mullo_epi16(high, a));
+    const __m256i added = _mm256_or_si256(blueRed, _mm256_slli_epi32(greenAlpha, 8));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_adds_epu8(old, added));
+  }
 }
 
 // The additive LINEAR span of RowRun for 0 <= ds <= one texel and a white
 // diffuse colour (with any alpha), eight pixels per step. Column k holds
 // column lo + k blended along v, as a texel; eight pixels read at most nine
 // neighbouring columns from the first one's, so each step gathers its left
-// and right columns with two permutes of eight columns. Every lerp, product
-// and sum is the channel arithmetic of Lerp, Div255 and BlendAdd.
+// and right columns with two permutes of eight columns. The channels of each
+// pixel then split into the 16-bit lanes of two registers, blue and red
+// (x & 0x00FF00FF) and green and alpha ((x >> 8) & 0x00FF00FF), where the
+// lerp along u, the blend alpha (the lerped alpha, or it (*) da when
+// `kScaled`) and colour (*) alpha are each one sequence of lane arithmetic
+// for all eight pixels: the channel arithmetic of Lerp, Div255 and BlendAdd.
+// The alpha byte added is the lerped alpha (*) the blend alpha, which
+// leaves the target's 0xFF as it is (and nothing is added where the blend
+// alpha is 0).
 template <Tint T, AddressU A>
 LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u32* r1, u32 fy, i64 lo, int count,
                                      u32* dst, u32* end, i64 s, i64 ds, u32 d, bool alphaSelect) {
@@ -1225,39 +1267,13 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
       columns[k] = Lerp(r0[c], r1[c], fy);
     }
   }
-  // The blend alpha: texel.a itself, or texel.a (*) diffuse.a.
-  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
-  const __m256i da = _mm256_set1_epi16(static_cast<short>(d >> 24));
-  // From here on s counts from column lo, and at holds each pixel's s less
-  // its step's first column.
+  // From here on s counts from column lo. The blend alpha: texel.a itself,
+  // or texel.a (*) diffuse.a.
   s -= lo * kUnit;
-  const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                           _mm256_set1_epi32(static_cast<int>(ds)));
-  // Per 128-bit lane: the fraction times 128 of its first two pixels, resp.
-  // last two, copied into the 16-bit lanes of their channels.
-  const __m256i firstFractions = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
-                                                  0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m256i lastFractions = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                                                 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-  const __m256i fractionBits = _mm256_set1_epi32(0xFF00);
-  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i zero = _mm256_setzero_si256();
-  for (; end - dst >= 8; dst += 8, s += 8 * ds) {
-    const i64 base = s >> 16;
-    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
-    const __m256i offsets = _mm256_srli_epi32(at, 16);
-    const __m256i left = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base)), offsets);
-    const __m256i right = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + base + 1)), offsets);
-    const __m256i f7 = _mm256_srli_epi32(_mm256_and_si256(at, fractionBits), 1);
-    const __m256i first = Added(LerpHalf<false>(left, right, _mm256_shuffle_epi8(f7, firstFractions)), scaled, da);
-    const __m256i last = Added(LerpHalf<true>(left, right, _mm256_shuffle_epi8(f7, lastFractions)), scaled, da);
-    __m256i sum = _mm256_packus_epi16(first, last);
-    // The alpha byte: 0xFF where the blend alpha is not 0; 0 leaves the pixel.
-    sum = _mm256_or_si256(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(sum, zero), alphaByte));
-    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_adds_epu8(old, sum));
+  if (T == Tint::AlphaOnly && !alphaSelect) {
+    AddPixelsAvx2<true>(columns, dst, end, s, ds, d >> 24);
+  } else {
+    AddPixelsAvx2<false>(columns, dst, end, s, ds, 255);
   }
   for (; dst != end; ++dst, s += ds) {
     const u32 fx = static_cast<u32>(s >> 8) & 0xFFu;
@@ -1275,11 +1291,43 @@ LUMO_AVX512_SPAN LUMO_PIXEL __m512i LerpHalf512(__m512i c0, __m512i c1, __m512i 
   return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f7));
 }
 
-LUMO_AVX512_SPAN LUMO_PIXEL __m512i Added512(__m512i texel, bool scaled, __m512i da) {
-  const __m512i alphas = Broadcast512(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
-  __m512i a = _mm512_shuffle_epi8(texel, alphas);
-  if (scaled) a = Div255x32(_mm512_mullo_epi16(a, da));
-  return Div255x32(_mm512_mullo_epi16(_mm512_or_si512(texel, _mm512_set1_epi64(0x00FF000000000000ll)), a));
+// AddPixelsAvx2 sixteen pixels per step; the last step stores only the
+// pixels left.
+template <bool kScaled>
+LUMO_AVX512_SPAN LUMO_PIXEL void AddPixelsAvx512(const u32* columns, u32* dst, u32* end, i64 s, i64 ds, u32 da) {
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(static_cast<int>(ds)));
+  const __m512i bothLanes = Broadcast512(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+  const __m512i channels = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i fractionBits = _mm512_set1_epi32(0x7F80);
+  const __m512i fade = _mm512_set1_epi16(static_cast<short>(da));
+  for (; dst < end; dst += 16, s += 16 * ds) {
+    const i64 base = s >> 16;
+    const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
+    const __m512i offsets = _mm512_maskz_srli_epi32(kAll, at, 16);
+    const __m512i left = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base));
+    const __m512i right = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base + 1));
+    const __m512i f7 = _mm512_shuffle_epi8(_mm512_and_si512(_mm512_maskz_srli_epi32(kAll, at, 1), fractionBits),
+                                           bothLanes);
+    const __m512i lowLeft = _mm512_and_si512(left, channels);
+    const __m512i highLeft = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, left, 8), channels);
+    const __m512i lowRight = _mm512_and_si512(right, channels);
+    const __m512i highRight = _mm512_and_si512(_mm512_maskz_srli_epi32(kAll, right, 8), channels);
+    const __m512i low = _mm512_add_epi16(lowLeft, _mm512_mulhrs_epi16(_mm512_sub_epi16(lowRight, lowLeft), f7));
+    const __m512i high = _mm512_add_epi16(highLeft, _mm512_mulhrs_epi16(_mm512_sub_epi16(highRight, highLeft), f7));
+    __m512i a = _mm512_maskz_srli_epi32(kAll, high, 16);
+    if constexpr (kScaled) a = Div255x32(_mm512_mullo_epi16(a, fade));
+    a = _mm512_shuffle_epi8(a, bothLanes);
+    const __m512i blueRed = Div255x32(_mm512_mullo_epi16(low, a));
+    const __m512i greenAlpha = Div255x32(_mm512_mullo_epi16(high, a));
+    const __m512i added = _mm512_or_si512(blueRed, _mm512_maskz_slli_epi32(kAll, greenAlpha, 8));
+    if (end - dst >= 16) {
+      _mm512_storeu_si512(dst, _mm512_adds_epu8(_mm512_loadu_si512(dst), added));
+    } else {
+      const __mmask16 keep = FirstLanes(static_cast<int>(end - dst));
+      _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(_mm512_maskz_loadu_epi32(keep, dst), added));
+    }
+  }
 }
 
 template <Tint T, AddressU A>
@@ -1305,33 +1353,10 @@ LUMO_AVX512_SPAN void AddColumnRunAvx512(const Texture& tex, const u32* r0, cons
       columns[k] = Lerp(r0[c], r1[c], fy);
     }
   }
-  const bool scaled = T == Tint::AlphaOnly && !alphaSelect;
-  const __m512i da = _mm512_set1_epi16(static_cast<short>(d >> 24));
-  s -= lo * kUnit;
-  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                           _mm512_set1_epi32(static_cast<int>(ds)));
-  const __m512i firstFractions = Broadcast512(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
-  const __m512i lastFractions =
-      Broadcast512(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
-  const __m512i fractionBits = _mm512_set1_epi32(0xFF00);
-  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; dst < end; dst += 16, s += 16 * ds) {
-    const i64 base = s >> 16;
-    const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps);
-    const __m512i offsets = _mm512_maskz_srli_epi32(kAll, at, 16);
-    const __m512i left = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base));
-    const __m512i right = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(columns + base + 1));
-    const __m512i f7 = _mm512_maskz_srli_epi32(kAll, _mm512_and_si512(at, fractionBits), 1);
-    const __m512i first = Added512(LerpHalf512<false>(left, right, _mm512_shuffle_epi8(f7, firstFractions)), scaled, da);
-    const __m512i last = Added512(LerpHalf512<true>(left, right, _mm512_shuffle_epi8(f7, lastFractions)), scaled, da);
-    __m512i sum = _mm512_packus_epi16(first, last);
-    sum = _mm512_mask_or_epi32(sum, _mm512_test_epi32_mask(sum, alphaByte), sum, alphaByte);
-    if (end - dst >= 16) {
-      _mm512_storeu_si512(dst, _mm512_adds_epu8(_mm512_loadu_si512(dst), sum));
-    } else {
-      const __mmask16 keep = FirstLanes(static_cast<int>(end - dst));
-      _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(_mm512_maskz_loadu_epi32(keep, dst), sum));
-    }
+  if (T == Tint::AlphaOnly && !alphaSelect) {
+    AddPixelsAvx512<true>(columns, dst, end, s - lo * kUnit, ds, d >> 24);
+  } else {
+    AddPixelsAvx512<false>(columns, dst, end, s - lo * kUnit, ds, 255);
   }
 }
 #endif
@@ -1529,13 +1554,35 @@ void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
 template <BlendMode B, bool Linear, Tint T>
 void OneToOneRowsOf(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb, u32 d) {
   const Texture& tex = *cx.texture;
-  const i64 s = st.s.At(xa, ya), i = s >> 16;
-  const int n = xb - xa + 1;
+  i64 s = st.s.At(xa, ya), i = s >> 16;
+  int n = xb - xa + 1;
   if (st.s.by != 0 || i < 0 || i + n > tex.width || (Linear && ((s - kHalf) & 0xFF00) != 0)) {
     for (int py = ya; py <= yb; ++py) OneToOneRow<B, Linear, T>(cx, st, py, xa, xb, d);
     return;
   }
   i64 t = st.t.At(xa, ya);
+  if constexpr (B != BlendMode::Write) {
+    // Each pixel reads the texels of its own column only (of its own row
+    // too where v steps one texel a row on texel centres): the columns, and
+    // those rows, outside the visible box leave their pixels as they are.
+    const TexelBox& box = tex.visible;
+    const i64 left = std::max<i64>(i, box.left), right = std::min<i64>(i + n, box.right);
+    if (left >= right) return;
+    xa += static_cast<int>(left - i);
+    s += (left - i) * kUnit;
+    n = static_cast<int>(right - left);
+    xb = xa + n - 1;
+    i = left;
+    const i64 j = t >> 16;
+    const int rows = yb - ya + 1;
+    if (st.t.by == kUnit && j >= 0 && j + rows <= tex.height && (!Linear || ((t - kHalf) & 0xFF00) == 0)) {
+      const i64 top = std::max<i64>(j, box.top), bottom = std::min<i64>(j + rows, box.bottom);
+      if (top >= bottom) return;
+      ya += static_cast<int>(top - j);
+      yb = ya + static_cast<int>(bottom - top) - 1;
+      t += (top - j) * kUnit;
+    }
+  }
   u32* row = cx.target + ya * kTargetWidth;
 #if defined(LUMO_AVX2)
   // Blending over with the texel's alpha or a fade of it, every row on texel
@@ -1854,6 +1901,11 @@ void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vert
     texture.clampU = pipeline.clampU;
     texture.powerU = IsPowerOfTwo(pipeline.width);
     texture.powerV = IsPowerOfTwo(pipeline.height);
+    const TexelBox& box = pipeline.visible;
+    texture.visible = TexelBox{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, pipeline.width),
+                               std::min(box.bottom, pipeline.height)};
+    // Every sample of such a texture, point or bilinear, has alpha 0.
+    if (fastPaths && pipeline.blend != BlendMode::Write && texture.visible.Empty()) return;
   }
   const Context cx{target, textured ? &texture : nullptr, pipeline.alphaSelect};
   const auto* base = static_cast<const unsigned char*>(vertices);

@@ -17,6 +17,15 @@ enum class BlendMode : std::uint8_t {
   Add,    // SRCALPHA / ONE, saturated
 };
 
+// Texels [left, right) x [top, bottom) of a texture, or none when empty.
+struct TexelBox {
+  int left = 0;
+  int top = 0;
+  int right = 1 << 30;
+  int bottom = 1 << 30;
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+
 // Everything a draw depends on besides its vertices.
 struct Pipeline {
   BlendMode blend = BlendMode::Write;
@@ -28,6 +37,11 @@ struct Pipeline {
   const std::uint32_t* texels = nullptr;
   int width = 0;
   int height = 0;
+  // Every texel whose alpha is not 0 lies inside this box (by default the
+  // whole texture). Blending over or adding, such a texel leaves its pixel
+  // as it is, so a draw that maps texels one to one draws only the box, and
+  // a draw of a texture with none of them nothing.
+  TexelBox visible;
 };
 
 // Pixels [left, right) x [top, bottom) of the target.

@@ -595,8 +595,17 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
     if ((i / 24) % 4 == 0) texels[i] &= 0x00FFFFFFu;
     if ((i / 24) % 4 == 1 || ((i / 24) % 4 == 2 && i % 2 == 0)) texels[i] |= 0xFF000000u;
   }
+  // A picture visible only inside [37, 201) x [5, 50), and one transparent
+  // throughout: their other texels keep colours of their own.
+  std::vector<Color> framed = RandomTexels(256 * 64, 43, false);
+  for (int k = 0; k < 256 * 64; ++k) {
+    if (k % 256 < 37 || k % 256 >= 201 || k / 256 < 5 || k / 256 >= 50) framed[k] &= 0x00FFFFFFu;
+  }
+  std::vector<Color> clear = RandomTexels(64 * 32, 47, false);
+  for (Color& t : clear) t &= 0x00FFFFFFu;
   IDirect3DTexture9* textureList[] = {MakeTexture(256, 64, texels), MakeTexture(48, 40, RandomTexels(48 * 40, 37, false)),
-                                      MakeTexture(256, 64, RandomTexels(256 * 64, 41, true))};
+                                      MakeTexture(256, 64, RandomTexels(256 * 64, 41, true)),
+                                      MakeTexture(256, 64, framed), MakeTexture(64, 32, clear)};
   struct Draw {
     Quad quad;
     int texture;  // -1 untextured
@@ -651,6 +660,19 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
       draws.push_back(Draw{MakeQuad(x, y, x + static_cast<float>(length), y + 2, diffuse), -1, Blend::InvSrcAlpha,
                            false, false, false});
       ++n;
+    }
+    // The pictures with transparent texels around or throughout, mapped one
+    // to one across the edges of what is visible of them, blending over and
+    // adding (and the transparent one written).
+    for (const Blend dest : {Blend::InvSrcAlpha, Blend::One}) {
+      const float x = static_cast<float>(pick(40)) - 0.5f, y = static_cast<float>(pick(540)) - 0.5f;
+      const float u0 = static_cast<float>(pick(64)) / 256, v0 = static_cast<float>(pick(24)) / 64;
+      const Quad picture = MakeQuad(x, y, x + static_cast<float>(length), y + 40, diffuses[pick(6)], u0, v0,
+                                    u0 + static_cast<float>(length) / 256, v0 + 40.0f / 64);
+      draws.push_back(Draw{picture, 3, dest, pick(2) == 0, pick(3) == 0, pick(4) == 0});
+      draws.push_back(Draw{picture, 4, dest, pick(2) == 0, false, false});
+      draws.push_back(draws.back());
+      draws.back().blend = false;  // written, it shows its colours
     }
   }
 
