@@ -136,6 +136,14 @@ TEST_F(VorbisDriverTest, FadesReachTheirTarget) {
     ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
     const auto mixed = MixedPrefix(decoded.size());
     EXPECT_EQ(mixed[0], 0);
+    // Half way through (125 ms, sample 12000 of both channels) at half the volume.
+    double mixedSum = 0.0;
+    double decodedSum = 0.0;
+    for (std::size_t i = 11000; i < 13000; ++i) {
+      mixedSum += std::abs(mixed[i]);
+      decodedSum += std::abs(decoded[i]);
+    }
+    EXPECT_NEAR(mixedSum / decodedSum, 0.5, 0.02);
     EXPECT_EQ(std::vector<std::int16_t>(mixed.begin() + 26000, mixed.end()),
               std::vector<std::int16_t>(decoded.begin() + 26000, decoded.end()));
     EXPECT_FLOAT_EQ(driver.GetVolume(), 1.0f);
