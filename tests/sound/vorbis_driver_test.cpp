@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ogg_maker.h"
@@ -147,6 +149,27 @@ TEST_F(VorbisDriverTest, FadesReachTheirTarget) {
     EXPECT_EQ(std::vector<std::int16_t>(mixed.begin() + 26000, mixed.end()),
               std::vector<std::int16_t>(decoded.begin() + 26000, decoded.end()));
     EXPECT_FLOAT_EQ(driver.GetVolume(), 1.0f);
+    ExpectReturns([&] { RequestStopAndJoin(driver); });
+  }
+  {
+    // A pause during a fade puts its end by time off: 10 s paused inside a
+    // 3 s fade-in, and the fade goes on from where it stood when resumed.
+    const auto track = MakeOgg(48000 * 8);
+    VorbisDriver driver;
+    ASSERT_TRUE(Open(driver, track));
+    ASSERT_TRUE(driver.Fade(0.0f, 1.0f, 3000));
+    driver.Play();
+    // Four buffers of 0.32 s are decoded ahead, and the thread waits for one to be played.
+    ASSERT_TRUE(WaitUntil([&] { return driver.GetVolume() >= 0.42f; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    driver.Pause();
+    const float paused = driver.GetVolume();
+    EXPECT_LT(paused, 0.5f);
+    backend.AdvanceMs(10000);
+    driver.Play();
+    ASSERT_TRUE(PumpUntil([&] { return driver.GetVolume() > paused; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LT(driver.GetVolume(), 1.0f);
     ExpectReturns([&] { RequestStopAndJoin(driver); });
   }
 }
