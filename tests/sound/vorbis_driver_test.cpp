@@ -200,6 +200,7 @@ TEST_F(VorbisDriverTest, RefusedSettingsChangeNothing) {
 
 TEST_F(VorbisDriverTest, IsPlayingOnlyWhilePlaying) {
   const auto ogg = MakeOgg(96000);
+  const auto decoded = DecodeOgg(ogg);
   VorbisDriver driver;
   EXPECT_EQ(driver.IsPlaying(), 0);
   ASSERT_TRUE(Open(driver, ogg));
@@ -208,10 +209,17 @@ TEST_F(VorbisDriverTest, IsPlayingOnlyWhilePlaying) {
   EXPECT_EQ(driver.IsPlaying(), 1);
   EXPECT_FALSE(Open(driver, ogg));  // a playing driver keeps its stream
   EXPECT_EQ(driver.IsPlaying(), 1);
+  ASSERT_TRUE(WaitUntil([] { return WaveOutFramesReady() >= 9600; }));
   driver.Pause();
   EXPECT_EQ(driver.IsPlaying(), 0);
+  // What is queued waits silently for the Play.
+  sink.Pump(4800);
+  EXPECT_EQ(sink.Mixed(), std::vector<std::int16_t>(9600, 0));
+  sink.ClearMixed();
   driver.Play();
   EXPECT_EQ(driver.IsPlaying(), 1);
+  sink.Pump(4800);
+  EXPECT_EQ(sink.Mixed(), std::vector<std::int16_t>(decoded.begin(), decoded.begin() + 9600));
   ExpectReturns([&] { EndStreamAndJoin(driver); });
   EXPECT_EQ(driver.IsPlaying(), 0);
 }
