@@ -56,6 +56,8 @@ TEST_F(VorbisDriverTest, PlayOnceEndsAfterItsLengthPlus500Ms) {
   ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
   EXPECT_EQ(MixedPrefix(decoded.size()), decoded);
   backend.AdvanceMs(999);
+  // The thread waits at the end, passes of 1 ms: given time to look, it goes on waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(driver.IsPlaying(), 1);
 
   backend.AdvanceMs(1);
