@@ -95,12 +95,18 @@ TEST_F(SoundSetsTest, CrossfadeFadesTheOldTrackOutAndTheNewOneIn) {
   VorbisDriver& newDriver = game.bgmDrivers[1];
   ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == LevelVolume(100, 8); }));
 
-  game.CrossfadeBgm(10, newTrack.data(), Size(newTrack), 100, 200);
+  game.CrossfadeBgm(10, newTrack.data(), Size(newTrack), 100, 2000);
   EXPECT_EQ(game.currentBgm, 1);
   EXPECT_EQ(game.bgmVolume[0], 0);
   // The new track loops from its id's table sample.
   EXPECT_EQ(newDriver.GetLoopMode(), 1);
   EXPECT_EQ(newDriver.LoopStart(), 1269944u);
+  // Both are part-way through the 2 s: the old track once it has decoded a
+  // buffer more, the new one with its four buffers decoded ahead.
+  ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() < LevelVolume(100, 8); }));
+  EXPECT_GT(oldDriver.GetVolume(), 0.0f);
+  ASSERT_TRUE(WaitUntil([&] { return newDriver.GetVolume() > 0.0f; }));
+  EXPECT_LT(newDriver.GetVolume(), LevelVolume(100, 8));
   ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == 0.0f && newDriver.GetVolume() == LevelVolume(100, 8); }));
   // The old track goes on silently until a later stop ends it.
   EXPECT_EQ(oldDriver.IsPlaying(), 1);
