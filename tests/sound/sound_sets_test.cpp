@@ -9,6 +9,7 @@
 
 #include "core/archive_index.h"
 #include "core/load_queue.h"
+#include "core/save_data.h"
 #include "ogg_maker.h"
 #include "sound_bank.h"
 #include "sound_fixture.h"
@@ -68,6 +69,9 @@ TEST_F(SoundSetsTest, MenuSoundIndicesOutside0To3AreRefused) {
 TEST_F(SoundSetsTest, AFifthEffectIsDroppedWhileFourPlay) {
   std::vector<std::vector<std::uint8_t>> clips;
   for (int i = 0; i < 6; ++i) clips.push_back(MakeOgg(96000, 0.1f + 0.05f * i));
+  // Effects are heard at the effect level, not the music's (8).
+  const std::int32_t level = seLevel;
+  seLevel = 3;
   GameSound game;
   for (int i = 0; i < 5; ++i) game.PlaySe(clips[i].data(), Size(clips[i]));
   for (int i = 0; i < 4; ++i) {
@@ -75,6 +79,14 @@ TEST_F(SoundSetsTest, AFifthEffectIsDroppedWhileFourPlay) {
     EXPECT_TRUE(SameBytes(game.seData[i], clips[i])) << i;
     EXPECT_EQ(game.seVolume[i], 100);
   }
+  ASSERT_TRUE(PumpUntil([&] { return game.seDrivers[3].GetVolume() == LevelVolume(100, 3); }));
+  // A new level reaches the effects still playing.
+  seLevel = 6;
+  game.ApplyVolumeLevels();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(PumpUntil([&] { return game.seDrivers[i].GetVolume() == LevelVolume(100, 6); })) << i;
+  }
+  seLevel = level;
   // A paused effect counts as free.
   game.seDrivers[2].Pause();
   game.PlaySe(clips[5].data(), Size(clips[5]));
