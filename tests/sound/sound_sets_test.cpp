@@ -152,6 +152,9 @@ TEST_F(SoundSetsTest, StopMusicEndsAPausedTrackAndTheVoice) {
   menu.PlayVoice(voice.data(), Size(voice));
   EXPECT_EQ(menu.voiceVolume, 100);
   EXPECT_EQ(menu.voiceDriver->IsPlaying(), 1);
+  // A voice asked while one plays is dropped: the first goes on.
+  menu.PlayVoice(track.data(), Size(track));
+  EXPECT_TRUE(SameBytes(menu.voiceData, voice));
   PumpUntil([&] { return sink.MixedFrames() >= 4800; });
   menu.bgmDrivers[0].Pause();
   ExpectReturns([&] { menu.StopMusic(); });
