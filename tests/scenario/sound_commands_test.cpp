@@ -71,6 +71,16 @@ class SoundCommands : public ScenarioFixture {
     return playing;
   }
 
+  template <typename Done>
+  static bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+
   PumpedWaveOutSink sink{48000};
 };
 
@@ -87,6 +97,7 @@ TEST_F(SoundCommands, ClipsAndTheWindow) {
   const Case cases[] = {
       {5, 1, 0, 2, 1},
       {101, 1, 0, 0, 1},
+      {100, 1, 0, 0, 1},  // the first effect
       {5, 1, 1, 0, 1},
       {5, 0, 0, 3, 0},
   };
@@ -127,6 +138,7 @@ TEST_F(SoundCommands, BadOperandsPlayNothingAndKeepTheScriptAligned) {
       {"se entry 103", Bytes{32, 103, 0, 0, 0x10}, false},
       {"se entry 0", Bytes{32, 0, 0, 0, 0x10}, false},
       {"se entry 0xFFFF", Bytes{32, 0xFF, 0xFF, 0, 0x10}, false},
+      {"bgm mode 2", Bytes{49, 3, 0, 60, 0, 0, 0, 2}, true},
       {"bgm entry 14", Bytes{49, 14, 0, 60, 0, 0, 0, 0}, false},
       {"bgm entry -1", Bytes{49, 0xFF, 0xFF, 60, 0, 0, 0, 0}, false},
   };
@@ -191,7 +203,7 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     SCOPED_TRACE(where);
     const bool settings = where != SceneGame;
     ScriptBuilder b;
-    b.Begin(1).Cmd(49, {I16(3), I16(75), I16(0), Bytes{0}}).Ret();
+    b.Begin(1).Cmd(49, {I16(3), I16(75), I16(2000), Bytes{0}}).Ret();
     Load(b.Build());
     StartChapter(1);
     currentScene = where;
@@ -206,6 +218,10 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     EXPECT_EQ(driver.IsPlaying(), 1);
     EXPECT_EQ(driver.LoopStart(), BgmLoopTable[3]);
     EXPECT_EQ(settings ? menu.bgmVolume[menu.currentBgm] : game.bgmVolume[game.currentBgm], settings ? 56 : 75);
+    // The track fades in over its 2 s: below its volume with its first
+    // buffers decoded.
+    ASSERT_TRUE(WaitUntil([&] { return driver.GetVolume() > 0.0f; }));
+    EXPECT_LT(driver.GetVolume(), 0.56f);
     ASSERT_TRUE(PumpUntil([&] { return driver.GetVolume() == 0.56f; }));
     // The other set plays nothing.
     VorbisDriver& other = settings ? game.bgmDrivers[game.currentBgm] : menu.bgmDrivers[menu.currentBgm];
@@ -213,6 +229,17 @@ TEST_F(SoundCommands, MusicGoesToTheSetOfTheScene) {
     // Only the game's music is stage state: the preview leaves the game's.
     EXPECT_EQ(stageState.music, settings ? 7 : 3);
     EXPECT_EQ(stageState.musicVolume, settings ? 50 : 75);
+    // So is a stop's volume.
+    ScriptBuilder stop;
+    stop.Begin(1).Cmd(50, {U16(40), U16(0), Bytes{0}}).Ret();
+    Load(stop.Build());
+    chapterIndex = 1;
+    stageState.scriptOffset = 0;
+    currentScene = where;
+    ASSERT_EQ(scene->StartChapter(), S_OK);
+    stageState.musicVolume = 50;
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(stageState.musicVolume, settings ? 50 : 40);
     menu.StopMusic();
     game.StopAll();
   }

@@ -9,6 +9,7 @@
 
 #include "core/archive_index.h"
 #include "core/load_queue.h"
+#include "core/save_data.h"
 #include "ogg_maker.h"
 #include "sound_bank.h"
 #include "sound_fixture.h"
@@ -68,6 +69,9 @@ TEST_F(SoundSetsTest, MenuSoundIndicesOutside0To3AreRefused) {
 TEST_F(SoundSetsTest, AFifthEffectIsDroppedWhileFourPlay) {
   std::vector<std::vector<std::uint8_t>> clips;
   for (int i = 0; i < 6; ++i) clips.push_back(MakeOgg(96000, 0.1f + 0.05f * i));
+  // Effects are heard at the effect level, not the music's (8).
+  const std::int32_t level = seLevel;
+  seLevel = 3;
   GameSound game;
   for (int i = 0; i < 5; ++i) game.PlaySe(clips[i].data(), Size(clips[i]));
   for (int i = 0; i < 4; ++i) {
@@ -75,6 +79,14 @@ TEST_F(SoundSetsTest, AFifthEffectIsDroppedWhileFourPlay) {
     EXPECT_TRUE(SameBytes(game.seData[i], clips[i])) << i;
     EXPECT_EQ(game.seVolume[i], 100);
   }
+  ASSERT_TRUE(PumpUntil([&] { return game.seDrivers[3].GetVolume() == LevelVolume(100, 3); }));
+  // A new level reaches the effects still playing.
+  seLevel = 6;
+  game.ApplyVolumeLevels();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(PumpUntil([&] { return game.seDrivers[i].GetVolume() == LevelVolume(100, 6); })) << i;
+  }
+  seLevel = level;
   // A paused effect counts as free.
   game.seDrivers[2].Pause();
   game.PlaySe(clips[5].data(), Size(clips[5]));
@@ -86,31 +98,50 @@ TEST_F(SoundSetsTest, AFifthEffectIsDroppedWhileFourPlay) {
   ExpectReturns([&] { game.Shutdown(); });
 }
 
+// Both sets: the game's at 100 with the music level 8, the menu's at 80 percent.
 TEST_F(SoundSetsTest, CrossfadeFadesTheOldTrackOutAndTheNewOneIn) {
   const auto oldTrack = MakeOgg(240000);
   const auto newTrack = MakeOgg(240000, 0.3f);
-  GameSound game;
-  game.PlayBgm(13, oldTrack.data(), Size(oldTrack), 100, 0);
-  VorbisDriver& oldDriver = game.bgmDrivers[0];
-  VorbisDriver& newDriver = game.bgmDrivers[1];
-  ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == LevelVolume(100, 8); }));
+  const float heard = LevelVolume(100, 8);
+  auto crossfade = [&](auto& set, std::int32_t volume, auto stop) {
+    set.PlayBgm(13, oldTrack.data(), Size(oldTrack), volume, 0);
+    VorbisDriver& oldDriver = set.bgmDrivers[0];
+    VorbisDriver& newDriver = set.bgmDrivers[1];
+    ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == heard; }));
 
-  game.CrossfadeBgm(10, newTrack.data(), Size(newTrack), 100, 200);
-  EXPECT_EQ(game.currentBgm, 1);
-  EXPECT_EQ(game.bgmVolume[0], 0);
-  // The new track loops from its id's table sample.
-  EXPECT_EQ(newDriver.GetLoopMode(), 1);
-  EXPECT_EQ(newDriver.LoopStart(), 1269944u);
-  ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == 0.0f && newDriver.GetVolume() == LevelVolume(100, 8); }));
-  // The old track goes on silently until a later stop ends it.
-  EXPECT_EQ(oldDriver.IsPlaying(), 1);
-  EXPECT_EQ(newDriver.IsPlaying(), 1);
-  ExpectReturns([&] { game.StopAll(); });
-  EXPECT_EQ(oldDriver.IsPlaying(), 0);
-  EXPECT_EQ(newDriver.IsPlaying(), 0);
-  EXPECT_EQ(game.bgmData[0], nullptr);
-  EXPECT_EQ(game.bgmData[1], nullptr);
-  ExpectReturns([&] { game.Shutdown(); });
+    set.CrossfadeBgm(10, newTrack.data(), Size(newTrack), volume, 2000);
+    EXPECT_EQ(set.currentBgm, 1);
+    EXPECT_EQ(set.bgmVolume[0], 0);
+    // The new track loops from its id's table sample.
+    EXPECT_EQ(newDriver.GetLoopMode(), 1);
+    EXPECT_EQ(newDriver.LoopStart(), 1269944u);
+    // Both are part-way through the 2 s: the old track once it has decoded a
+    // buffer more, the new one with its four buffers decoded ahead.
+    ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() < heard; }));
+    EXPECT_GT(oldDriver.GetVolume(), 0.0f);
+    ASSERT_TRUE(WaitUntil([&] { return newDriver.GetVolume() > 0.0f; }));
+    EXPECT_LT(newDriver.GetVolume(), heard);
+    ASSERT_TRUE(PumpUntil([&] { return oldDriver.GetVolume() == 0.0f && newDriver.GetVolume() == heard; }));
+    // The old track goes on silently until a later stop ends it.
+    EXPECT_EQ(oldDriver.IsPlaying(), 1);
+    EXPECT_EQ(newDriver.IsPlaying(), 1);
+    ExpectReturns(stop);
+    EXPECT_EQ(oldDriver.IsPlaying(), 0);
+    EXPECT_EQ(newDriver.IsPlaying(), 0);
+    EXPECT_EQ(set.bgmData[0], nullptr);
+    EXPECT_EQ(set.bgmData[1], nullptr);
+    ExpectReturns([&] { set.Shutdown(); });
+  };
+  {
+    SCOPED_TRACE("game");
+    GameSound game;
+    crossfade(game, 100, [&] { game.StopAll(); });
+  }
+  {
+    SCOPED_TRACE("menu");
+    MenuSound menu;
+    crossfade(menu, 80, [&] { menu.StopMusic(); });
+  }
 }
 
 TEST_F(SoundSetsTest, StopMusicEndsAPausedTrackAndTheVoice) {
@@ -121,6 +152,9 @@ TEST_F(SoundSetsTest, StopMusicEndsAPausedTrackAndTheVoice) {
   menu.PlayVoice(voice.data(), Size(voice));
   EXPECT_EQ(menu.voiceVolume, 100);
   EXPECT_EQ(menu.voiceDriver->IsPlaying(), 1);
+  // A voice asked while one plays is dropped: the first goes on.
+  menu.PlayVoice(track.data(), Size(track));
+  EXPECT_TRUE(SameBytes(menu.voiceData, voice));
   PumpUntil([&] { return sink.MixedFrames() >= 4800; });
   menu.bgmDrivers[0].Pause();
   ExpectReturns([&] { menu.StopMusic(); });

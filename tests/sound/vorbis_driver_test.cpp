@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ogg_maker.h"
@@ -54,6 +56,8 @@ TEST_F(VorbisDriverTest, PlayOnceEndsAfterItsLengthPlus500Ms) {
   ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
   EXPECT_EQ(MixedPrefix(decoded.size()), decoded);
   backend.AdvanceMs(999);
+  // The thread waits at the end, passes of 1 ms: given time to look, it goes on waiting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(driver.IsPlaying(), 1);
 
   backend.AdvanceMs(1);
@@ -136,9 +140,38 @@ TEST_F(VorbisDriverTest, FadesReachTheirTarget) {
     ASSERT_TRUE(PumpExactUntil([&] { return sink.Mixed().size() >= decoded.size(); }));
     const auto mixed = MixedPrefix(decoded.size());
     EXPECT_EQ(mixed[0], 0);
+    // Half way through (125 ms, sample 12000 of both channels) at half the volume.
+    double mixedSum = 0.0;
+    double decodedSum = 0.0;
+    for (std::size_t i = 11000; i < 13000; ++i) {
+      mixedSum += std::abs(mixed[i]);
+      decodedSum += std::abs(decoded[i]);
+    }
+    EXPECT_NEAR(mixedSum / decodedSum, 0.5, 0.02);
     EXPECT_EQ(std::vector<std::int16_t>(mixed.begin() + 26000, mixed.end()),
               std::vector<std::int16_t>(decoded.begin() + 26000, decoded.end()));
     EXPECT_FLOAT_EQ(driver.GetVolume(), 1.0f);
+    ExpectReturns([&] { RequestStopAndJoin(driver); });
+  }
+  {
+    // A pause during a fade puts its end by time off: 10 s paused inside a
+    // 3 s fade-in, and the fade goes on from where it stood when resumed.
+    const auto track = MakeOgg(48000 * 8);
+    VorbisDriver driver;
+    ASSERT_TRUE(Open(driver, track));
+    ASSERT_TRUE(driver.Fade(0.0f, 1.0f, 3000));
+    driver.Play();
+    // Four buffers of 0.32 s are decoded ahead, and the thread waits for one to be played.
+    ASSERT_TRUE(WaitUntil([&] { return driver.GetVolume() >= 0.42f; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    driver.Pause();
+    const float paused = driver.GetVolume();
+    EXPECT_LT(paused, 0.5f);
+    backend.AdvanceMs(10000);
+    driver.Play();
+    ASSERT_TRUE(PumpUntil([&] { return driver.GetVolume() > paused; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_LT(driver.GetVolume(), 1.0f);
     ExpectReturns([&] { RequestStopAndJoin(driver); });
   }
 }
@@ -169,6 +202,7 @@ TEST_F(VorbisDriverTest, RefusedSettingsChangeNothing) {
 
 TEST_F(VorbisDriverTest, IsPlayingOnlyWhilePlaying) {
   const auto ogg = MakeOgg(96000);
+  const auto decoded = DecodeOgg(ogg);
   VorbisDriver driver;
   EXPECT_EQ(driver.IsPlaying(), 0);
   ASSERT_TRUE(Open(driver, ogg));
@@ -177,10 +211,17 @@ TEST_F(VorbisDriverTest, IsPlayingOnlyWhilePlaying) {
   EXPECT_EQ(driver.IsPlaying(), 1);
   EXPECT_FALSE(Open(driver, ogg));  // a playing driver keeps its stream
   EXPECT_EQ(driver.IsPlaying(), 1);
+  ASSERT_TRUE(WaitUntil([] { return WaveOutFramesReady() >= 9600; }));
   driver.Pause();
   EXPECT_EQ(driver.IsPlaying(), 0);
+  // What is queued waits silently for the Play.
+  sink.Pump(4800);
+  EXPECT_EQ(sink.Mixed(), std::vector<std::int16_t>(9600, 0));
+  sink.ClearMixed();
   driver.Play();
   EXPECT_EQ(driver.IsPlaying(), 1);
+  sink.Pump(4800);
+  EXPECT_EQ(sink.Mixed(), std::vector<std::int16_t>(decoded.begin(), decoded.begin() + 9600));
   ExpectReturns([&] { EndStreamAndJoin(driver); });
   EXPECT_EQ(driver.IsPlaying(), 0);
 }
