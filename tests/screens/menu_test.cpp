@@ -50,7 +50,9 @@ TEST_F(MenuTest, ButtonsActOnAReleaseInside) {
   };
   const Case cases[] = {
       {"return to title opens the dialog", 600, 290, SceneGame, 1, 1},
+      {"return to title over the full-screen button", 700, 305, SceneGame, 1, 1},
       {"settings", 600, 340, SceneEnterConfigFromGame, 1, 0},
+      {"settings over the save button", 600, 352, SceneEnterConfigFromGame, 1, 0},
       {"save", 600, 365, SceneRequestThumbnail, 1, 0},
       {"close", 600, 450, SceneGame, 4, 0},
   };
@@ -201,6 +203,8 @@ TEST_F(MenuTest, SliderSetsTheTextSpeedWhileDragged) {
       {629, 400, 2, 1},   // x0 + 31
       {700, 420, 2, 1},   // below the tick rows: no change
       {646, 416, 1, 2},   // tick 2 from x0 + 26 + 16 .. on the last row
+      {677, 400, -1, 4},  // x0 + 79: tick 4
+      {693, 400, -2, 5},  // x0 + 95: tick 5
       {724, 400, -3, 6},  // the right end of tick 6
       {725, 400, -3, 6},  // beyond it: no change
   };

@@ -165,6 +165,11 @@ TEST_F(SaveScreenTest, RightClicksAndPressesOutsideTheGridClose) {
   EXPECT_EQ(screen->selectedSlot, -1);
   EXPECT_TRUE(sounds.empty());
   Release();
+  // Above the grid as well as beside it.
+  Click(SlotX(5), SlotY(5));
+  Press(300, 125);
+  EXPECT_EQ(screen->slotMenuOpen, 0);
+  Release();
 }
 
 TEST_F(SaveScreenTest, BackReturnsWhereTheScreenWasOpenedFrom) {
@@ -280,6 +285,22 @@ TEST_F(SaveScreenTest, HeldDragLightsOnlyMenuItemsAndAnswers) {
   EXPECT_TRUE(sounds.empty());
   Release();
   sounds.clear();
+  // A press on a slot, the back button or a chapter tab released off it
+  // does nothing.
+  Press(SlotX(0), SlotY(0));
+  Move(SlotX(1), SlotY(1));
+  Release();
+  EXPECT_EQ(screen->slotMenuOpen, 0);
+  EXPECT_EQ(screen->selectedSlot, -1);
+  for (const auto& [x, y] : {std::pair{700, 50}, std::pair{27 + 40, 90}}) {
+    Press(x, y);
+    Move(5, 300);
+    Release();
+    EXPECT_EQ(screen->exitCountdown, -1) << x;
+    EXPECT_EQ(screen->backPressed, -1) << x;
+    EXPECT_EQ(screen->chosenTab, -1) << x;
+    EXPECT_EQ(screen->confirmOpen, 0) << x;
+  }
 
   Click(SlotX(0), SlotY(0));
   Press(100, 560);  // inside the grid: the menu stays
