@@ -55,6 +55,10 @@ TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
   EXPECT_EQ(chapterIndex, 3);
   EXPECT_EQ(scene->pc - scene->scriptBase, entries[3]);
   EXPECT_EQ(stageState.scriptOffset, 0u);
+  // The end's unread pad belongs to the chapter that ended: a save in the
+  // next one records the command after its first yield.
+  RunFrame();
+  EXPECT_EQ(stageState.scriptOffset, entries[3] + 1);
 }
 
 TEST_F(ChapterEndTest, AutoPauseHoldsTheFade) {
