@@ -20,8 +20,12 @@
 namespace {
 
 using script_test::Bytes;
+using script_test::Flag;
 using script_test::Int;
 using script_test::Lit;
+using script_test::Local;
+using script_test::Op;
+using script_test::Result;
 using script_test::ScriptBuilder;
 
 // `let ints[n] = 1`.
@@ -38,6 +42,10 @@ TEST_F(ScenarioFixture, RestoreResumesAtTheSavedCommand) {
   const std::uint32_t jump = b.Here();
   b.Jump(jump + 5 + 3).Raw({0xFF, 0xFF, 0xFF});  // bytes only a jump passes
   Mark(b, 1);
+  // Every shape of operand, parsed and passed: none, one or two
+  // sub-expressions, four raw bytes or one; a destination with an index.
+  b.Let(Op(10, Op(9, Op(18, Lit(4))), Op(12, Result(), Op(11, Local(2), Bytes{21, 1, 0, 0, 0}))),
+        Flag(Int(Op(13, Flag(Lit(3)), Lit(6)))));
   const std::uint32_t saved = b.Here();
   Mark(b, 2);
   b.Yield();
