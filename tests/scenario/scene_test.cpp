@@ -21,9 +21,12 @@ TEST_F(ScenarioFixture, ConstructionAndResetCoverTheScreenInBlack) {
   EXPECT_EQ(scene->colourMask->colour[3], 1.0f);
   EXPECT_NE(scene->historyCaptions, nullptr);
   EXPECT_EQ(scene->pendingOpcode, -1);
-  // A reset with nothing on the stage deletes nothing and does not fail.
+  // A reset with nothing on the stage deletes nothing and does not fail;
+  // a pause of auto mode left on does not freeze the next chapter's stage.
+  scene->autoPause = 1;
   EXPECT_EQ(scene->Reset(), 0);
   EXPECT_EQ(scene->historyCaptions, nullptr);
+  EXPECT_EQ(scene->autoPause, 0);
 }
 
 TEST_F(ScenarioFixture, DestroyPartsFreesEachPartOnce) {
