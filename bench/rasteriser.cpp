@@ -14,7 +14,8 @@
 //            the flames;
 //   floor    a kernel that moves the frame's bytes without computing: for
 //            each layer it reads the texels the layer covers and reads and
-//            writes the target pixels it covers.
+//            writes the target pixels it covers, in explicit loads and stores
+//            of the widest vectors the device uses (AVX-512, AVX2 or SSE2).
 //
 //   typical: clear, 800x600 background, two characters (430x461 bodies with
 //            256x256 mouth and eye parts), a nine-slice message window of
@@ -25,12 +26,21 @@
 //            additive flames (20 bands, 2048 px wide, bending), a tint and a
 //            colour mask over the whole screen.
 //
-// After the runs it prints, for both frames, the median time of each (of the
-// repetitions), each peer's ratio to the device and the floor's, and the
-// mean and largest difference of a colour channel between each peer's frame
-// and the device's. Run it on one core: taskset -c 2 build/bench/bench_rasteriser
+// It first prints the build type and the flags it was compiled with (those
+// of the device too), with a banner on stdout and stderr when they do not
+// optimise. After the runs it prints, for both frames, the median time of
+// each (of the repetitions), each peer's time over the device's and the
+// device's over it, and the mean and largest difference of a colour channel
+// between each peer's frame and the device's; with --layers, each layer's
+// time alone on the device, pixman and the floor. Run it on one core, once
+// with all the vectors the processor has and once with AVX2 alone:
+//   taskset -c 2 build/bench/bench_rasteriser [--layers]
+//   taskset -c 2 build/bench/bench_rasteriser --vectors=avx2 [--layers]
 #include <SDL.h>
 #include <pixman.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +56,7 @@
 
 #include "platform/direct3d9.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/rasteriser.h"
 
 namespace {
 
@@ -60,7 +71,8 @@ enum class BlendKind { Off, Over, Add };
 
 // One DrawQuad of the engine with the states in force for it.
 struct Item {
-  int texture = -1;  // index into Picture list, -1 untextured
+  const char* layer = "";  // the layer it belongs to: neighbouring items of one name form one
+  int texture = -1;        // index into Picture list, -1 untextured
   BlendKind blend = BlendKind::Over;
   bool linear = true;
   bool clampU = false;
@@ -142,11 +154,18 @@ Item Quad(int texture, const Picture* picture, float x, float y, float w, float 
   return item;
 }
 
-void AddCharacter(Frame& f, int body, int part, float x, float y, float w, float h, float partSize) {
+// The frame's items from `first` on, named `layer`.
+void Name(Frame& f, std::size_t first, const char* layer) {
+  for (std::size_t k = first; k < f.items.size(); ++k) f.items[k].layer = layer;
+}
+
+void AddCharacter(Frame& f, int body, int part, float x, float y, float w, float h, float partSize,
+                  const char* const names[3]) {
   f.items.push_back(Quad(body, &f.pictures[body], x, y, w, h, 0xFFFFFFFFu));
   f.items.push_back(Quad(part, &f.pictures[part], x + w * 0.3f, y + h * 0.1f, partSize, partSize, 0xFFFFFFFFu));
   f.items.push_back(Quad(part + 1, &f.pictures[part + 1], x + w * 0.3f, y + h * 0.05f, partSize, partSize,
                          0xFFFFFFFFu));
+  for (int k = 0; k < 3; ++k) f.items[f.items.size() - 3 + k].layer = names[k];
 }
 
 Frame Typical() {
@@ -166,8 +185,11 @@ Frame Typical() {
   for (int i = 0; i < 90; ++i) f.pictures.push_back(Glyph(100 + i));
 
   f.items.push_back(Quad(0, &f.pictures[0], 0, 0, 800, 600, 0xFFFFFFFFu));
-  AddCharacter(f, 1, 2, 40, 139, 430, 461, 256);
-  AddCharacter(f, 4, 5, 340, 139, 430, 461, 256);
+  Name(f, 0, "background");
+  static const char* const first[3] = {"body 1", "mouth 1", "eyes 1"};
+  static const char* const second[3] = {"body 2", "mouth 2", "eyes 2"};
+  AddCharacter(f, 1, 2, 40, 139, 430, 461, 256, first);
+  AddCharacter(f, 4, 5, 340, 139, 430, 461, 256, second);
 
   // Message window at (4, 480), 792x116: corners 48x32, edges and centre
   // stretched from 32- and 64-texel cells (POINT).
@@ -177,6 +199,7 @@ Frame Typical() {
     it.linear = false;
     f.items.push_back(it);
   };
+  std::size_t from = f.items.size();
   slice(wx, wy, 48, 32, 0, 0, 48, 32);
   slice(wx + 48, wy, ww - 96, 32, 48, 0, 32, 32);
   slice(wx + ww - 48, wy, 48, 32, 80, 0, 48, 32);
@@ -186,6 +209,8 @@ Frame Typical() {
   slice(wx, wy + wh - 32, 48, 32, 0, 64, 48, 32);
   slice(wx + 48, wy + wh - 32, ww - 96, 32, 48, 64, 32, 32);
   slice(wx + ww - 48, wy + wh - 32, 48, 32, 80, 64, 48, 32);
+  Name(f, from, "window");
+  from = f.items.size();
   for (int i = 0; i < 6; ++i) {
     Item it = Quad(7, nullptr, 700 + 30 * (i % 3), 452 + (i / 3) * 120 - 100 * (i / 3), 32, 32, 0xFFFFFFFFu,
                    (128 + 32 * (i % 3)) / 256.0f, 128 / 256.0f, (160 + 32 * (i % 3)) / 256.0f, 160 / 256.0f);
@@ -193,18 +218,24 @@ Frame Typical() {
     it.clampU = true;
     f.items.push_back(it);
   }
+  Name(f, from, "buttons");
   // Three lines of 30 letters, 24 px apart, the bottom vertices of the last
   // few carrying a reveal alpha.
   for (int i = 0; i < 90; ++i) {
     Item it = Quad(firstGlyph + i, &f.pictures[firstGlyph + i], 40 + 24 * (i % 30), 500 + 26 * (i / 30), 32, 32,
                    0xFFFFFFFFu, 0, 0, 1, 1);
-    if (i >= 86) it.v[2].diffuse = it.v[3].diffuse = 0x80FFFFFFu;
+    it.layer = "letters";
+    if (i >= 86) {
+      it.v[2].diffuse = it.v[3].diffuse = 0x80FFFFFFu;
+      it.layer = "fading letters";
+    }
     it.linear = false;
     it.clampU = true;
     f.items.push_back(it);
   }
   Item cursor = Quad(8, nullptr, 400, 300, 32, 32, 0xFFFFFFFFu, 0, 0, 0.25f, 0.25f);
   cursor.clampU = true;
+  cursor.layer = "cursor";
   f.items.push_back(cursor);
   return f;
 }
@@ -228,10 +259,16 @@ Frame Heavy() {
   f.pictures.push_back(flame);
 
   f.items.push_back(Quad(0, &f.pictures[0], 0, 0, 800, 600, 0xFFFFFFFFu));
-  f.items.push_back(Quad(1, &f.pictures[1], 0, 0, 800, 600, 0x80FFFFFFu));  // cross-fade
+  Name(f, 0, "background");
+  f.items.push_back(Quad(1, &f.pictures[1], 0, 0, 800, 600, 0x80FFFFFFu));
+  Name(f, 1, "cross-fade");
+  static const char* const names[3][3] = {
+      {"body 1", "mouth 1", "eyes 1"}, {"body 2", "mouth 2", "eyes 2"}, {"body 3", "mouth 3", "eyes 3"}};
   for (int c = 0; c < 3; ++c) {
-    for (int k = 0; k < 3; ++k) f.items.push_back(Quad(2 + 3 * c + k, &f.pictures[2 + 3 * c + k], 0, 0, 800, 600,
-                                                       0xFFFFFFFFu));
+    for (int k = 0; k < 3; ++k) {
+      f.items.push_back(Quad(2 + 3 * c + k, &f.pictures[2 + 3 * c + k], 0, 0, 800, 600, 0xFFFFFFFFu));
+      f.items.back().layer = names[c][k];
+    }
   }
   // Two flames of ten bands, 2048x102.4 each from x = -300, swaying with
   // amplitudes 150 and -150; each band's bottom edge follows the next band's
@@ -254,11 +291,14 @@ Frame Heavy() {
       it.v[2] = {xb, bottom, 0, 1, c, 0, vTop + 0.1f};
       it.v[3] = {xb + 2048 + 6.0f * (i - 5), bottom, 0, 1, c, 1, vTop + 0.1f};
       vTop += 0.1f;
+      it.layer = flameIndex == 0 ? "flame 1" : "flame 2";
       f.items.push_back(it);
     }
   }
-  f.items.push_back(Quad(-1, nullptr, 0, 0, 800, 600, 0x4C2040A0u));  // tint mask
-  f.items.push_back(Quad(-1, nullptr, 0, 0, 800, 600, 0x80FFE0C0u));  // colour mask
+  f.items.push_back(Quad(-1, nullptr, 0, 0, 800, 600, 0x4C2040A0u));
+  f.items.back().layer = "tint";
+  f.items.push_back(Quad(-1, nullptr, 0, 0, 800, 600, 0x80FFE0C0u));
+  f.items.back().layer = "colour mask";
   return f;
 }
 
@@ -291,9 +331,21 @@ constexpr int kHeight = 600;
 // keeps an unchanged frame still draws each one.
 std::uint32_t ClearColour(int iteration) { return (iteration & 1) != 0 ? 0xFF010101u : 0xFF000000u; }
 
+// What a runner draws each time: the whole frame from its clear, or the
+// items [first, last) alone over what the target holds (one layer, timed
+// by itself).
+struct Part {
+  bool whole = true;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  static Part Layer(std::size_t first, std::size_t last) { return Part{false, first, last}; }
+  std::size_t Begin() const { return whole ? 0 : first; }
+  std::size_t End(const Frame& f) const { return whole ? f.items.size() : last; }
+};
+
 class DeviceRunner {
  public:
-  explicit DeviceRunner(const Frame& frame) : frame_(frame) {
+  explicit DeviceRunner(const Frame& frame, Part part = {}) : frame_(frame), part_(part) {
     PresentParameters parameters;
     device_ = new IDirect3DDevice9(parameters);
     for (const Picture& p : frame.pictures) {
@@ -310,12 +362,13 @@ class DeviceRunner {
 
   void Draw() {
     IDirect3DDevice9* d = device_;
-    d->Clear(0, nullptr, kClearTarget, ClearColour(iteration_++), 1.0f, 0);
+    if (part_.whole) d->Clear(0, nullptr, kClearTarget, ClearColour(iteration_++), 1.0f, 0);
     d->BeginScene();
     d->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
     d->SetRenderState(RenderState::SrcBlend, Blend::SrcAlpha);
     d->SetFVF(kFvfQuadVertex);
-    for (const Item& it : frame_.items) {
+    for (std::size_t n = part_.Begin(); n < part_.End(frame_); ++n) {
+      const Item& it = frame_.items[n];
       d->SetRenderState(RenderState::AlphaBlendEnable, it.blend == BlendKind::Off ? 0u : 1u);
       d->SetRenderState(RenderState::DestBlend, it.blend == BlendKind::Add ? Blend::One : Blend::InvSrcAlpha);
       const TextureFilter filter = it.linear ? TextureFilter::Linear : TextureFilter::Point;
@@ -338,6 +391,7 @@ class DeviceRunner {
 
  private:
   const Frame& frame_;
+  const Part part_;
   IDirect3DDevice9* device_;
   std::vector<IDirect3DTexture9*> textures_;
   int iteration_ = 0;
@@ -378,7 +432,7 @@ bool AsAxisQuad(const Item& it, AxisQuad* quad) {
 
 class SdlRunner {
  public:
-  explicit SdlRunner(const Frame& frame) : frame_(frame) {
+  explicit SdlRunner(const Frame& frame, Part part = {}) : frame_(frame), part_(part) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer_ = SDL_CreateSoftwareRenderer(surface_);
     for (const Picture& p : frame.pictures) {
@@ -398,8 +452,9 @@ class SdlRunner {
     const std::uint32_t clear = ClearColour(iteration_++);
     SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(clear >> 16), static_cast<Uint8>(clear >> 8),
                            static_cast<Uint8>(clear), 255);
-    SDL_RenderClear(renderer_);
-    for (const Item& it : frame_.items) {
+    if (part_.whole) SDL_RenderClear(renderer_);
+    for (std::size_t n = part_.Begin(); n < part_.End(frame_); ++n) {
+      const Item& it = frame_.items[n];
       const SDL_BlendMode mode = it.blend == BlendKind::Off   ? SDL_BLENDMODE_NONE
                                  : it.blend == BlendKind::Add ? SDL_BLENDMODE_ADD
                                                               : SDL_BLENDMODE_BLEND;
@@ -466,6 +521,7 @@ class SdlRunner {
 
  private:
   const Frame& frame_;
+  const Part part_;
   SDL_Surface* surface_;
   SDL_Renderer* renderer_;
   std::vector<SDL_Texture*> textures_;
@@ -488,7 +544,7 @@ pixman_fixed_t Fixed(double value) { return static_cast<pixman_fixed_t>(std::lro
 
 class PixmanRunner {
  public:
-  explicit PixmanRunner(const Frame& frame) : frame_(frame), pixels_(kWidth * kHeight) {
+  explicit PixmanRunner(const Frame& frame, Part part = {}) : frame_(frame), part_(part), pixels_(kWidth * kHeight) {
     target_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels_.data(), kWidth * 4);
     // pixman composites premultiplied colours: the textures are kept so.
     for (const Picture& p : frame.pictures) {
@@ -535,8 +591,8 @@ class PixmanRunner {
   void Draw() {
     const pixman_color_t clear = PixmanColour(ClearColour(iteration_++));
     const pixman_rectangle16_t all{0, 0, kWidth, kHeight};
-    pixman_image_fill_rectangles(PIXMAN_OP_SRC, target_, &clear, 1, &all);
-    for (std::size_t n = 0; n < layers_.size(); ++n) {
+    if (part_.whole) pixman_image_fill_rectangles(PIXMAN_OP_SRC, target_, &clear, 1, &all);
+    for (std::size_t n = part_.Begin(); n < part_.End(frame_); ++n) {
       const Item& it = frame_.items[n];
       const Layer& layer = layers_[n];
       if (it.texture < 0) {
@@ -644,6 +700,7 @@ class PixmanRunner {
   }
 
   const Frame& frame_;
+  const Part part_;
   std::vector<std::uint32_t> pixels_;
   pixman_image_t* target_;
   std::vector<std::vector<std::uint32_t>> premultiplied_;
@@ -655,13 +712,117 @@ class PixmanRunner {
 
 // --- the memory floor -------------------------------------------------------------
 
+// The floor's kernels at one vector width (floor_kernels.inc).
+struct FloorKernels {
+  void (*fill)(std::uint32_t* d, int n, std::uint32_t c);
+  void (*orRow)(std::uint32_t* d, const std::uint32_t* s, int n);
+  void (*orSpan)(std::uint32_t* d, int n, const std::uint32_t* s, int tw);
+  void (*orColour)(std::uint32_t* d, int n, std::uint32_t c);
+};
+
+// One 32-bit lane: where the build has no vectors of its own.
+namespace floor_scalar {
+#define LUMO_FLOOR_TARGET inline
+using V = std::uint32_t;
+constexpr int kLanes = 1;
+inline V Load(const std::uint32_t* p) { return *p; }
+inline void Store(std::uint32_t* p, V v) { *p = v; }
+inline V LoadPart(const std::uint32_t*, int) { return 0; }
+inline void StorePart(std::uint32_t*, V, int) {}
+inline V Or(V a, V b) { return a | b; }
+inline V Broadcast(std::uint32_t c) { return c; }
+#include "floor_kernels.inc"
+#undef LUMO_FLOOR_TARGET
+}  // namespace floor_scalar
+
+#if defined(__x86_64__)
+namespace floor_sse2 {
+#define LUMO_FLOOR_TARGET [[gnu::target("sse2")]]
+using V = __m128i;
+constexpr int kLanes = 4;
+LUMO_FLOOR_TARGET inline V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+LUMO_FLOOR_TARGET inline void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+// The end of a row through a small buffer.
+LUMO_FLOOR_TARGET inline V LoadPart(const std::uint32_t* p, int n) {
+  alignas(V) std::uint32_t lanes[kLanes] = {};
+  std::memcpy(lanes, p, 4 * static_cast<std::size_t>(n));
+  return Load(lanes);
+}
+LUMO_FLOOR_TARGET inline void StorePart(std::uint32_t* p, V v, int n) {
+  alignas(V) std::uint32_t lanes[kLanes];
+  Store(lanes, v);
+  std::memcpy(p, lanes, 4 * static_cast<std::size_t>(n));
+}
+LUMO_FLOOR_TARGET inline V Or(V a, V b) { return _mm_or_si128(a, b); }
+LUMO_FLOOR_TARGET inline V Broadcast(std::uint32_t c) { return _mm_set1_epi32(static_cast<int>(c)); }
+#include "floor_kernels.inc"
+#undef LUMO_FLOOR_TARGET
+}  // namespace floor_sse2
+
+namespace floor_avx2 {
+#define LUMO_FLOOR_TARGET [[gnu::target("avx2")]]
+using V = __m256i;
+constexpr int kLanes = 8;
+LUMO_FLOOR_TARGET inline V Load(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const V*>(p));
+}
+LUMO_FLOOR_TARGET inline void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+// The end of a row through a small buffer.
+LUMO_FLOOR_TARGET inline V LoadPart(const std::uint32_t* p, int n) {
+  alignas(V) std::uint32_t lanes[kLanes] = {};
+  std::memcpy(lanes, p, 4 * static_cast<std::size_t>(n));
+  return Load(lanes);
+}
+LUMO_FLOOR_TARGET inline void StorePart(std::uint32_t* p, V v, int n) {
+  alignas(V) std::uint32_t lanes[kLanes];
+  Store(lanes, v);
+  std::memcpy(p, lanes, 4 * static_cast<std::size_t>(n));
+}
+LUMO_FLOOR_TARGET inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+LUMO_FLOOR_TARGET inline V Broadcast(std::uint32_t c) { return _mm256_set1_epi32(static_cast<int>(c)); }
+#include "floor_kernels.inc"
+#undef LUMO_FLOOR_TARGET
+}  // namespace floor_avx2
+
+namespace floor_avx512 {
+#define LUMO_FLOOR_TARGET [[gnu::target("avx512f")]]
+using V = __m512i;
+constexpr int kLanes = 16;
+LUMO_FLOOR_TARGET inline V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+LUMO_FLOOR_TARGET inline void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+LUMO_FLOOR_TARGET inline __mmask16 Lanes(int n) { return static_cast<__mmask16>((1u << n) - 1); }
+LUMO_FLOOR_TARGET inline V LoadPart(const std::uint32_t* p, int n) { return _mm512_maskz_loadu_epi32(Lanes(n), p); }
+LUMO_FLOOR_TARGET inline void StorePart(std::uint32_t* p, V v, int n) { _mm512_mask_storeu_epi32(p, Lanes(n), v); }
+LUMO_FLOOR_TARGET inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+LUMO_FLOOR_TARGET inline V Broadcast(std::uint32_t c) { return _mm512_set1_epi32(static_cast<int>(c)); }
+#include "floor_kernels.inc"
+#undef LUMO_FLOOR_TARGET
+}  // namespace floor_avx512
+#endif
+
+// The kernels of the widest vectors the device's spans use now.
+const FloorKernels& WidestFloorKernels() {
+#if defined(__x86_64__)
+  switch (raster::WidestVectors()) {
+    case raster::Vectors::Avx512: return floor_avx512::kKernels;
+    case raster::Vectors::Avx2: return floor_avx2::kKernels;
+    case raster::Vectors::Baseline: return floor_sse2::kKernels;
+  }
+#endif
+  return floor_scalar::kKernels;
+}
+
 // Moves the frame's bytes and computes nothing: the clear writes the target;
 // each layer reads the texels it covers (for each row of its box on screen
 // the texel row under it, as many texels as it spans) and reads and writes
-// the target pixels of its box (an OR, so nothing can be left out).
+// the target pixels of its box (an OR, so nothing can be left out). Every
+// byte moves in an explicit load or store of the widest vectors the device
+// uses, so that what the compiler makes of a loop does not change the
+// floor.
 class FloorRunner {
  public:
-  explicit FloorRunner(const Frame& frame) : frame_(frame), pixels_(kWidth * kHeight) {
+  explicit FloorRunner(const Frame& frame, Part part = {})
+      : frame_(frame), part_(part), pixels_(kWidth * kHeight), kernels_(WidestFloorKernels()) {
     for (const Item& it : frame.items) {
       Box box;
       float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f, u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
@@ -679,41 +840,35 @@ class FloorRunner {
         const double du = (u1 - u0) * p.width / (sx1 - sx0), dv = (v1 - v0) * p.height / (sy1 - sy0);
         box.tu0 = std::clamp(static_cast<int>(u0 * p.width + du * (box.x0 - sx0)), 0, p.width);
         box.tu1 = std::clamp(static_cast<int>(std::ceil(u0 * p.width + du * (box.x1 - sx0))), box.tu0, p.width);
-        box.tv0 = v0 * p.height + dv * (box.y0 - sy0);
-        box.dv = dv;
+        for (int y = box.y0; y < box.y1; ++y) {
+          const double row = v0 * p.height + dv * (y - sy0);
+          box.rows.push_back(std::clamp(static_cast<int>(row), 0, p.height - 1));
+        }
       }
       boxes_.push_back(box);
     }
   }
 
   void Draw() {
-    std::fill(pixels_.begin(), pixels_.end(), ClearColour(iteration_++));
-    for (std::size_t n = 0; n < boxes_.size(); ++n) {
+    if (part_.whole) kernels_.fill(pixels_.data(), kWidth * kHeight, ClearColour(iteration_++));
+    for (std::size_t n = part_.Begin(); n < part_.End(frame_); ++n) {
       const Item& it = frame_.items[n];
       const Box& box = boxes_[n];
       const int w = box.x1 - box.x0;
       if (w <= 0) continue;
       if (it.texture < 0) {
-        const std::uint32_t c = it.v[0].diffuse;
-        for (int y = box.y0; y < box.y1; ++y) {
-          std::uint32_t* d = &pixels_[y * kWidth + box.x0];
-          for (int x = 0; x < w; ++x) d[x] |= c;
-        }
+        for (int y = box.y0; y < box.y1; ++y) kernels_.orColour(&pixels_[y * kWidth + box.x0], w, it.v[0].diffuse);
         continue;
       }
       const Picture& p = frame_.pictures[it.texture];
       const int tw = box.tu1 - box.tu0;
       for (int y = box.y0; y < box.y1; ++y) {
-        const int row = std::clamp(static_cast<int>(box.tv0 + box.dv * (y - box.y0)), 0, p.height - 1);
-        const std::uint32_t* s = &p.texels[static_cast<std::size_t>(row) * p.width + box.tu0];
+        const std::uint32_t* s = &p.texels[static_cast<std::size_t>(box.rows[y - box.y0]) * p.width + box.tu0];
         std::uint32_t* d = &pixels_[y * kWidth + box.x0];
         if (tw == w) {
-          for (int x = 0; x < w; ++x) d[x] |= s[x];
+          kernels_.orRow(d, s, w);
         } else {
-          // The texels of the row and the pixels of the row, each once.
-          std::uint32_t sum = 0;
-          for (int x = 0; x < tw; ++x) sum |= s[x];
-          for (int x = 0; x < w; ++x) d[x] |= sum;
+          kernels_.orSpan(d, w, s, tw);
         }
       }
     }
@@ -724,10 +879,12 @@ class FloorRunner {
   struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int tu0 = 0, tu1 = 0;
-    double tv0 = 0, dv = 0;
+    std::vector<int> rows;  // the texel row under each row of the box
   };
   const Frame& frame_;
+  const Part part_;
   std::vector<std::uint32_t> pixels_;
+  const FloorKernels& kernels_;
   std::vector<Box> boxes_;
   int iteration_ = 0;
 };
@@ -741,31 +898,81 @@ const Frame& HeavyFrame() {
   return frame;
 }
 
-template <class Runner>
-void RunFrame(benchmark::State& state, const Frame& frame) {
-  Runner runner(frame);
-  for (auto _ : state) runner.Draw();
-  state.counters["Mpixels"] = PixelsTouched(frame) / 1e6;
+// The frame's layers: runs of neighbouring items of one name.
+struct LayerRange {
+  std::string name;
+  std::size_t first, last;
+};
+std::vector<LayerRange> Layers(const Frame& f) {
+  std::vector<LayerRange> layers;
+  for (std::size_t k = 0; k < f.items.size(); ++k) {
+    if (layers.empty() || layers.back().name != f.items[k].layer) {
+      layers.push_back(LayerRange{f.items[k].layer, k, k + 1});
+    } else {
+      layers.back().last = k + 1;
+    }
+  }
+  return layers;
 }
 
-void BM_DeviceTypical(benchmark::State& state) { RunFrame<DeviceRunner>(state, TypicalFrame()); }
-void BM_DeviceHeavy(benchmark::State& state) { RunFrame<DeviceRunner>(state, HeavyFrame()); }
-void BM_Sdl2Typical(benchmark::State& state) { RunFrame<SdlRunner>(state, TypicalFrame()); }
-void BM_Sdl2Heavy(benchmark::State& state) { RunFrame<SdlRunner>(state, HeavyFrame()); }
-void BM_PixmanTypical(benchmark::State& state) { RunFrame<PixmanRunner>(state, TypicalFrame()); }
-void BM_PixmanHeavy(benchmark::State& state) { RunFrame<PixmanRunner>(state, HeavyFrame()); }
-void BM_FloorTypical(benchmark::State& state) { RunFrame<FloorRunner>(state, TypicalFrame()); }
-void BM_FloorHeavy(benchmark::State& state) { RunFrame<FloorRunner>(state, HeavyFrame()); }
+template <class Runner>
+void RunFrame(benchmark::State& state, const Frame& frame, Part part) {
+  Runner runner(frame, part);
+  for (auto _ : state) runner.Draw();
+  if (part.whole) state.counters["Mpixels"] = PixelsTouched(frame) / 1e6;
+}
 
-constexpr int kRepetitions = 7;
-BENCHMARK(BM_DeviceTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_DeviceHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_Sdl2Typical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_Sdl2Heavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_PixmanTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_PixmanHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_FloorTypical)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-BENCHMARK(BM_FloorHeavy)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+// --- the build and the run's options ----------------------------------------------
+
+#ifndef LUMO_BUILD_TYPE
+#define LUMO_BUILD_TYPE "unknown"
+#endif
+#ifndef LUMO_BUILD_FLAGS
+#define LUMO_BUILD_FLAGS "unknown"
+#endif
+
+// Whether the build's flags optimise: the last -O flag decides, as for the
+// compiler; a Debug build or a benchmark compiled without optimising does
+// not.
+bool Optimised() {
+#if !defined(__OPTIMIZE__)
+  return false;
+#else
+  if (std::string(LUMO_BUILD_TYPE) == "Debug") return false;
+  std::string level = "-O0";
+  const std::string flags = LUMO_BUILD_FLAGS;
+  for (std::size_t at = flags.find("-O"); at != std::string::npos; at = flags.find("-O", at + 2)) {
+    if (at != 0 && flags[at - 1] != ' ') continue;
+    level = flags.substr(at, flags.find(' ', at) - at);
+  }
+  return level == "-O2" || level == "-O3" || level == "-Ofast";
+#endif
+}
+
+const char* VectorsName(raster::Vectors v) {
+  switch (v) {
+    case raster::Vectors::Avx512: return "AVX-512";
+    case raster::Vectors::Avx2: return "AVX2";
+    case raster::Vectors::Baseline: return "baseline (SSE2 on x86-64)";
+  }
+  return "?";
+}
+
+void PrintBuild() {
+  for (std::FILE* out : {stdout, stderr}) {
+    std::fprintf(out, "build: %s, compiled with: %s\nvectors: %s\n", LUMO_BUILD_TYPE, LUMO_BUILD_FLAGS,
+                 VectorsName(raster::WidestVectors()));
+    if (!Optimised()) {
+      std::fprintf(out,
+                   "\n"
+                   "************************************************************************\n"
+                   "***  UNOPTIMISED BUILD: these times say nothing about the build that  ***\n"
+                   "***  players get. Measure in the README's build (RelWithDebInfo, -O3) ***\n"
+                   "************************************************************************\n\n");
+    }
+    std::fflush(out);
+  }
+}
 
 // Keeps every repetition's time per iteration for the summary's medians.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -785,6 +992,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::sort(times.begin(), times.end());
     const std::size_t n = times.size();
     return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+  std::size_t Repetitions() const {
+    std::size_t n = 0;
+    for (const auto& [name, times] : milliseconds) n = std::max(n, times.size());
+    return n;
   }
   std::map<std::string, std::vector<double>> milliseconds;
 };
@@ -816,51 +1028,174 @@ std::vector<std::uint32_t> OneFrame(const Frame& frame) {
   return runner.Pixels();
 }
 
-}  // namespace
+struct FrameEntry {
+  const char* name;
+  const Frame& (*frame)();
+};
+const FrameEntry kFrames[] = {{"Typical", &TypicalFrame}, {"Heavy", &HeavyFrame}};
 
-int main(int argc, char** argv) {
-  HeadlessBackend backend;
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nmedians of %d repetitions; ratio = peer time / device time\n", kRepetitions);
-  for (const char* frame : {"Typical", "Heavy"}) {
-    const std::string name = frame;
-    const Frame& f = name == "Typical" ? TypicalFrame() : HeavyFrame();
-    const double device = reporter.Median("BM_Device" + name);
-    if (device <= 0) continue;
-    const std::vector<std::uint32_t> reference = OneFrame<DeviceRunner>(f);
-    std::printf("%-8s %.2f M pixels: device %.3f ms\n", frame, PixelsTouched(f) / 1e6, device);
-    struct Peer {
-      const char* label;
-      std::string benchmark;
-      std::vector<std::uint32_t> (*draw)(const Frame&);
-    };
-    const Peer peers[] = {{"SDL2 best path", "BM_Sdl2" + name, &OneFrame<SdlRunner>},
-                          {"pixman", "BM_Pixman" + name, &OneFrame<PixmanRunner>},
-                          {"memory floor", "BM_Floor" + name, nullptr}};
-    for (const Peer& peer : peers) {
-      const double ms = reporter.Median(peer.benchmark);
-      if (ms <= 0) continue;
-      std::printf("  %-15s %8.3f ms  ratio %5.2f", peer.label, ms, ms / device);
-      if (peer.draw != nullptr) {
-        const Difference d = Compare(peer.draw(f), reference);
-        std::printf("  channel difference mean %.3f, largest %d", d.mean, d.largest);
-      }
-      std::printf("\n");
-    }
-    const double sdl = reporter.Median("BM_Sdl2" + name), pixman = reporter.Median("BM_Pixman" + name),
-                 floor = reporter.Median("BM_Floor" + name);
-    if (name == "Typical") {
-      if (sdl > 0) std::printf("  goal: >= 4x faster than SDL2's best path: %.2fx (%s)\n", sdl / device,
-                               sdl / device >= 4 ? "met" : "not met");
-      if (pixman > 0) std::printf("  goal: no slower than pixman: %.2fx (%s)\n", pixman / device,
-                                  pixman >= device ? "met" : "not met");
-    } else if (floor > 0) {
-      std::printf("  goal: within 1.3x of the memory floor: %.2fx (%s)\n", device / floor,
-                  device <= 1.3 * floor ? "met" : "not met");
+// Every runner on both frames ("Device/Typical"), and with `layers` each
+// layer alone on the device, pixman and the floor ("Device/Typical/window").
+void Register(bool layers, int repetitions) {
+  std::vector<benchmark::internal::Benchmark*> all;
+  const auto add = [&](const std::string& name, void (*run)(benchmark::State&, const Frame&, Part), const Frame* f,
+                       Part part) {
+    all.push_back(benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { run(state, *f, part); }));
+  };
+  for (const FrameEntry& entry : kFrames) {
+    const Frame* f = &entry.frame();
+    const std::string frame = entry.name;
+    add("Device/" + frame, &RunFrame<DeviceRunner>, f, Part{});
+    add("Sdl2/" + frame, &RunFrame<SdlRunner>, f, Part{});
+    add("Pixman/" + frame, &RunFrame<PixmanRunner>, f, Part{});
+    add("Floor/" + frame, &RunFrame<FloorRunner>, f, Part{});
+    if (!layers) continue;
+    for (const LayerRange& layer : Layers(*f)) {
+      const Part part = Part::Layer(layer.first, layer.last);
+      const std::string suffix = "/" + frame + "/" + layer.name;
+      add("Device" + suffix, &RunFrame<DeviceRunner>, f, part);
+      add("Pixman" + suffix, &RunFrame<PixmanRunner>, f, part);
+      add("Floor" + suffix, &RunFrame<FloorRunner>, f, part);
     }
   }
+  for (benchmark::internal::Benchmark* b : all) {
+    b->Unit(benchmark::kMillisecond);
+    if (repetitions > 0) b->Repetitions(repetitions);
+  }
+}
+
+// The whole frame against its peers and the goals.
+void FrameSummary(SummaryReporter& reporter, const FrameEntry& entry) {
+  const std::string name = entry.name;
+  const Frame& f = entry.frame();
+  const double device = reporter.Median("Device/" + name);
+  if (device <= 0) return;
+  const std::vector<std::uint32_t> reference = OneFrame<DeviceRunner>(f);
+  std::printf("%-8s %.2f M pixels: device %.3f ms\n", entry.name, PixelsTouched(f) / 1e6, device);
+  struct Peer {
+    const char* label;
+    const char* runner;
+    std::vector<std::uint32_t> (*draw)(const Frame&);
+  };
+  const Peer peers[] = {{"SDL2 best path", "Sdl2/", &OneFrame<SdlRunner>},
+                        {"pixman", "Pixman/", &OneFrame<PixmanRunner>},
+                        {"memory floor", "Floor/", nullptr}};
+  for (const Peer& peer : peers) {
+    const double ms = reporter.Median(peer.runner + name);
+    if (ms <= 0) continue;
+    std::printf("  %-15s %8.3f ms  peer / device %5.2f  device / peer %5.2f", peer.label, ms, ms / device,
+                device / ms);
+    if (peer.draw != nullptr) {
+      const Difference d = Compare(peer.draw(f), reference);
+      std::printf("  channel difference mean %.3f, largest %d", d.mean, d.largest);
+    }
+    std::printf("\n");
+  }
+  const double sdl = reporter.Median("Sdl2/" + name), pixman = reporter.Median("Pixman/" + name),
+               floor = reporter.Median("Floor/" + name);
+  const auto goal = [](const char* what, double value, bool met) {
+    std::printf("  goal: %s: %.2f (%s)\n", what, value, met ? "met" : "NOT MET");
+  };
+  const bool typical = name == "Typical";
+  if (typical && sdl > 0) goal(">= 4x faster than SDL2's best path", sdl / device, sdl >= 4 * device);
+  if (pixman > 0) {
+    if (typical) {
+      goal(">= 1.2x faster than pixman", pixman / device, pixman >= 1.2 * device);
+    } else {
+      goal("faster than pixman", pixman / device, pixman > device);
+    }
+  }
+  if (floor > 0) {
+    const double limit = typical ? 1.5 : 1.3;
+    goal(typical ? "device / floor <= 1.5" : "device / floor <= 1.3", device / floor, device <= limit * floor);
+  }
+}
+
+// Each layer alone, where it was timed.
+void LayerSummary(SummaryReporter& reporter, const FrameEntry& entry) {
+  const std::string name = entry.name;
+  bool header = false;
+  double sums[3] = {0, 0, 0};
+  for (const LayerRange& layer : Layers(entry.frame())) {
+    const std::string suffix = "/" + name + "/" + layer.name;
+    const double times[3] = {reporter.Median("Device" + suffix), reporter.Median("Pixman" + suffix),
+                             reporter.Median("Floor" + suffix)};
+    if (times[0] <= 0) continue;
+    if (!header) {
+      std::printf("%-8s each layer alone, us:  device   pixman    floor  pixman/device  device/floor\n", entry.name);
+      header = true;
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "%s (%zu)", layer.name.c_str(), layer.last - layer.first);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("    %-22s %8.1f %8.1f %8.1f  %13.2f  %12.2f\n", label, 1e3 * times[0], 1e3 * times[1],
+                1e3 * times[2], ratio(times[1], times[0]), ratio(times[0], times[2]));
+    for (int k = 0; k < 3; ++k) sums[k] += times[k];
+  }
+  if (header) {
+    std::printf("    %-22s %8.1f %8.1f %8.1f  %13.2f  %12.2f\n", "sum", 1e3 * sums[0], 1e3 * sums[1], 1e3 * sums[2],
+                sums[1] / sums[0], sums[2] > 0 ? sums[0] / sums[2] : 0.0);
+  }
+}
+
+void Summary(SummaryReporter& reporter) {
+  std::printf("\nmedians of %zu repetitions; vectors: %s\n", reporter.Repetitions(),
+              VectorsName(raster::WidestVectors()));
+  for (const FrameEntry& entry : kFrames) {
+    FrameSummary(reporter, entry);
+    LayerSummary(reporter, entry);
+  }
+}
+
+}  // namespace
+
+// Options of its own, besides Google Benchmark's:
+//   --vectors=avx512|avx2|baseline   the widest vectors the device (and the
+//                                    floor) may use (raster::LimitVectors)
+//   --layers                         also each layer of both frames alone
+// Each benchmark runs 7 repetitions unless --benchmark_repetitions says
+// otherwise; the repetitions of all benchmarks are interleaved at random
+// unless --benchmark_enable_random_interleaving says otherwise, so that a
+// machine busy now and then slows every runner alike.
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  bool layers = false, repetitionsGiven = false, interleavingGiven = false;
+  for (int k = 0; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--layers") {
+      layers = true;
+    } else if (arg.rfind("--vectors=", 0) == 0) {
+      const std::string v = arg.substr(10);
+      if (v == "avx512") {
+        raster::LimitVectors(raster::Vectors::Avx512);
+      } else if (v == "avx2") {
+        raster::LimitVectors(raster::Vectors::Avx2);
+      } else if (v == "baseline") {
+        raster::LimitVectors(raster::Vectors::Baseline);
+      } else {
+        std::fprintf(stderr, "--vectors: avx512, avx2 or baseline\n");
+        return 2;
+      }
+    } else {
+      repetitionsGiven = repetitionsGiven || arg.rfind("--benchmark_repetitions", 0) == 0;
+      interleavingGiven = interleavingGiven || arg.rfind("--benchmark_enable_random_interleaving", 0) == 0;
+      args.push_back(argv[k]);
+    }
+  }
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleavingGiven) args.push_back(interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+
+  PrintBuild();
+  HeadlessBackend backend;
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+  Register(layers, repetitionsGiven ? 0 : 7);
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Summary(reporter);
+  if (!Optimised()) PrintBuild();
   benchmark::Shutdown();
   return 0;
 }

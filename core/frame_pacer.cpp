@@ -22,7 +22,7 @@ void FramePacer::Wait() {
     drawFlag = 0;
   } else {
     const double slot = std::trunc(start + interval * static_cast<double>(count));
-    while (Now() <= slot) Sleep(1);
+    SleepPast(static_cast<std::uint64_t>(slot));
     drawFlag = 1;
   }
   if (Now() - start >= 1000.0) {

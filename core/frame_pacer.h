@@ -13,7 +13,7 @@ class FramePacer {
   // Starts the first one-second window at the current clock reading.
   FramePacer();
 
-  // Waits for the next frame's slot, sleeping 1 ms at a time. A frame whose
+  // Waits for the next frame's slot (until the clock passes it). A frame whose
   // wait begins more than one interval after its slot does not wait and is
   // not drawn (drawFlag 0). About once a second the schedule is re-based on
   // the clock, which also drops the debt of late frames.

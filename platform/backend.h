@@ -17,9 +17,16 @@ struct WindowEvent {
   WindowEventType type = WindowEventType::Close;
 };
 
-// The mouse as seen now: the pointer in client pixels (also when it is
-// outside the window), the buttons, and the wheel movement since the last
-// call in DirectInput units (one notch = 120, positive away from the user).
+// Where the pointer is now, in client pixels (also when it is outside the
+// window).
+struct PointerPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+
+// One read of the mouse: the pointer now, the buttons as latched since the
+// last read (platform/input_latch.h), and the wheel movement since the last
+// read in DirectInput units (one notch = 120, positive away from the user).
 struct MouseSnapshot {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -43,6 +50,12 @@ class Backend {
   // Milliseconds since the program started.
   virtual std::uint64_t NowMs() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
+  // Returns once NowMs() reads more than ms. By default it sleeps 1 ms at a
+  // time until then, as a loop over SleepMs would; a backend on a real clock
+  // sleeps the whole wait at once.
+  virtual void SleepPastMs(std::uint64_t ms) {
+    while (NowMs() <= ms) SleepMs(1);
+  }
   // The calendar: the local time, and the seconds since the epoch that seed
   // the generator. The real clock of the machine unless a backend fixes them.
   virtual void LocalTime(SystemTime* time);
@@ -97,10 +110,16 @@ class Backend {
   virtual bool GraphicsAvailable() = 0;
 
   // --- input ------------------------------------------------------------------
-  // 256 bytes indexed by DirectInput key codes, bit 7 set while down. Only
-  // input given to our own window while it has focus counts.
+  // The keyboard and the mouse devices read these, each once a frame. Every
+  // key and button is latched between two reads: one pressed since the last
+  // read reads as down even when it is up again by now, and then as up in
+  // the next read; one held reads as down. Only input given to our own
+  // window while it has focus counts.
+  // 256 bytes indexed by DirectInput key codes, bit 7 set for down.
   virtual void ReadKeyboard(std::uint8_t keys[256]) = 0;
   virtual MouseSnapshot ReadMouse() = 0;
+  // The pointer alone; takes nothing from the next ReadMouse.
+  virtual PointerPosition ReadPointer() = 0;
 
   // --- messages ---------------------------------------------------------------
   // A modal box with an OK button; callable from any thread. Text and caption

@@ -9,9 +9,6 @@
 namespace {
 std::atomic<bool> inputFocus{true};
 std::atomic<std::uint32_t> inputFocusLosses{0};
-// Wheel movement the backend handed to a cursor query; the next mouse read
-// reports it, so that asking for the pointer never eats a wheel notch.
-std::atomic<std::int32_t> pendingWheel{0};
 }  // namespace
 
 void SetInputFocus(bool focused) {
@@ -26,7 +23,6 @@ std::uint32_t InputFocusLosses() { return inputFocusLosses.load(); }
 void ResetInputFocus() {
   inputFocus.store(true);
   inputFocusLosses.store(0);
-  pendingWheel.store(0);
 }
 
 HRESULT IDirectInputDevice8A::SetDataFormat(InputDeviceKind format) { return format == kind_ ? S_OK : E_INVALIDARG; }
@@ -47,7 +43,6 @@ HRESULT IDirectInputDevice8A::Acquire() {
   if (kind_ == InputDeviceKind::Mouse) {
     // Movement from before the acquire is not reported.
     const MouseSnapshot mouse = GetBackend().ReadMouse();
-    pendingWheel.store(0);
     lastX_ = mouse.x;
     lastY_ = mouse.y;
   }
@@ -75,7 +70,7 @@ HRESULT IDirectInputDevice8A::GetDeviceState(std::uint32_t size, void* data) {
   MouseState state;
   state.x = mouse.x - lastX_;
   state.y = mouse.y - lastY_;
-  state.z = mouse.wheel + pendingWheel.exchange(0);
+  state.z = mouse.wheel;
   state.buttons[0] = mouse.left ? 0x80 : 0;
   state.buttons[1] = mouse.right ? 0x80 : 0;
   lastX_ = mouse.x;
@@ -107,8 +102,7 @@ HRESULT DirectInput8Create(HINSTANCE /*instance*/, std::uint32_t /*version*/, ID
 }
 
 void GetCursorClientPos(HWND /*window*/, std::int32_t* x, std::int32_t* y) {
-  const MouseSnapshot mouse = GetBackend().ReadMouse();
-  pendingWheel.fetch_add(mouse.wheel);
-  *x = mouse.x;
-  *y = mouse.y;
+  const PointerPosition pointer = GetBackend().ReadPointer();
+  *x = pointer.x;
+  *y = pointer.y;
 }

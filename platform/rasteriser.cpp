@@ -40,6 +40,7 @@
 #include "platform/rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -201,10 +202,11 @@ struct Plane {
   bool operator==(const Plane&) const = default;
 };
 
+// (Not zeroed when made: SetUp sets all three; rectangles use none.)
 struct Edge {
-  i64 stepX = 0;
-  i64 stepY = 0;
-  i64 c = 0;  // with the fill-rule bias: covered when c + stepY*py + stepX*px >= 0
+  i64 stepX;
+  i64 stepY;
+  i64 c;  // with the fill-rule bias: covered when c + stepY*py + stepX*px >= 0
 };
 
 struct Vertex {
@@ -227,18 +229,28 @@ struct Context {
   bool alphaSelect;
 };
 
+// floor(x) for |x| < 2^52, exactly: the conversion toward zero is exact
+// there, and one less for a negative x with a fraction. (No call into the
+// C library, which std::floor is on processors without SSE4.1.)
+inline i64 Floor(double x) {
+  const i64 i = static_cast<i64>(x);
+  return static_cast<double>(i) > x ? i - 1 : i;
+}
+
 bool Snap(float f, i64* out) {
   const double d = f;
   if (!(d >= -kMaxCoord && d <= kMaxCoord)) return false;
-  *out = static_cast<i64>(std::floor(d * static_cast<double>(kSub) + 0.5));
+  *out = Floor(d * static_cast<double>(kSub) + 0.5);
   return true;
 }
 
 i64 RoundCoefficient(double v) {
   if (!(v == v)) return 0;
   v = std::clamp(v, -kMaxCoefficient, kMaxCoefficient);
-  return static_cast<i64>(std::floor(v + 0.5));
+  return Floor(v + 0.5);
 }
+
+bool SetPlanes(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st);
 
 bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, const Clip& clip, Setup* st) {
   const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
@@ -262,39 +274,81 @@ bool SetUp(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* te
     st->edges[k].stepY = dx * kSub;
     st->edges[k].c = dy * X[k] - dx * Y[k] - (topLeft ? 0 : 1);
   }
+  return SetPlanes(v, X, Y, texture, st);
+}
 
-  const double fdx1 = static_cast<double>(dx1), fdy1 = static_cast<double>(dy1);
-  const double fdx2 = static_cast<double>(dx2), fdy2 = static_cast<double>(dy2);
-  const double farea = static_cast<double>(area);
-  const double x0 = static_cast<double>(X[0]), y0 = static_cast<double>(Y[0]);
-  auto plane = [&](double a0, double a1, double a2) {
-    const double d1 = a1 - a0, d2 = a2 - a0;
-    const double gx = (d1 * fdy2 - d2 * fdy1) / farea;  // per 1/256 pixel
-    const double gy = (fdx1 * d2 - fdx2 * d1) / farea;
-    Plane p;
-    p.a = RoundCoefficient(a0 - gx * x0 - gy * y0);
-    p.bx = RoundCoefficient(gx * static_cast<double>(kSub));
-    p.by = RoundCoefficient(gy * static_cast<double>(kSub));
-    return p;
-  };
+// The attributes that planes interpolate: u*W and v*H in 1/65536 texel (0
+// where not finite; both 0 without a texture), then the diffuse channels b,
+// g, r, a in 1/65536 of a level.
+constexpr int kAttributes = 6;
+
+// The first `count` of them.
+void AttributesOf(const Vertex& v, const Texture* texture, double out[kAttributes], int count = kAttributes) {
   auto finite = [](double d) { return std::isfinite(d) ? d : 0.0; };
-
   if (texture != nullptr) {
     const double w = static_cast<double>(texture->width) * kUnit;
     const double h = static_cast<double>(texture->height) * kUnit;
-    st->s = plane(finite(v[0]->u * w), finite(v[1]->u * w), finite(v[2]->u * w));
-    st->t = plane(finite(v[0]->v * h), finite(v[1]->v * h), finite(v[2]->v * h));
+    out[0] = finite(v.u * w);
+    out[1] = finite(v.v * h);
   } else {
-    st->s = Plane{};
-    st->t = Plane{};
+    out[0] = out[1] = 0;
   }
+  for (int c = 0; c < count - 2; ++c) out[2 + c] = static_cast<double>((v.diffuse >> (8 * c)) & 0xFFu) * kUnit;
+}
+
+Plane& PlaneOf(Setup& st, int k) { return k == 0 ? st.s : k == 1 ? st.t : st.colour[k - 2]; }
+
+// A triangle's snapped vertices as the planes use them.
+struct Shape {
+  double dx1, dy1, dx2, dy2, area, x0, y0;
+};
+
+// False for a culled triangle.
+bool ShapeOf(const i64 X[3], const i64 Y[3], Shape* shape) {
+  const i64 dx1 = X[1] - X[0], dy1 = Y[1] - Y[0];
+  const i64 dx2 = X[2] - X[0], dy2 = Y[2] - Y[0];
+  const i64 area = dx1 * dy2 - dx2 * dy1;
+  if (area <= 0) return false;
+  *shape = Shape{static_cast<double>(dx1), static_cast<double>(dy1), static_cast<double>(dx2),
+                 static_cast<double>(dy2), static_cast<double>(area), static_cast<double>(X[0]),
+                 static_cast<double>(Y[0])};
+  return true;
+}
+
+// The plane through an attribute's values at the three vertices, and the
+// gradients it is rounded from (per 1/256 pixel). Equal values make the
+// gradients exactly zero and the plane the constant itself.
+Plane Through(const Shape& sh, double a0, double a1, double a2, double* gx, double* gy) {
+  if (a0 == a1 && a0 == a2) {
+    *gx = *gy = 0;
+    return Plane{RoundCoefficient(a0), 0, 0};
+  }
+  const double d1 = a1 - a0, d2 = a2 - a0;
+  *gx = (d1 * sh.dy2 - d2 * sh.dy1) / sh.area;
+  *gy = (sh.dx1 * d2 - sh.dx2 * d1) / sh.area;
+  Plane p;
+  p.a = RoundCoefficient(a0 - *gx * sh.x0 - *gy * sh.y0);
+  p.bx = RoundCoefficient(*gx * static_cast<double>(kSub));
+  p.by = RoundCoefficient(*gy * static_cast<double>(kSub));
+  return p;
+}
+
+void SetColourFlat(Setup* st) {
   st->colourFlatX = true;
-  for (int c = 0; c < 4; ++c) {
-    const int shift = 8 * c;
-    auto level = [&](int k) { return static_cast<double>((v[k]->diffuse >> shift) & 0xFFu) * kUnit; };
-    st->colour[c] = plane(level(0), level(1), level(2));
-    st->colourFlatX = st->colourFlatX && st->colour[c].bx == 0;
+  for (const Plane& c : st->colour) st->colourFlatX = st->colourFlatX && c.bx == 0;
+}
+
+// The attribute planes of a triangle (not culled: false when it is).
+bool SetPlanes(const Vertex* v[3], const i64 X[3], const i64 Y[3], const Texture* texture, Setup* st) {
+  Shape shape;
+  if (!ShapeOf(X, Y, &shape)) return false;
+  double values[3][kAttributes];
+  for (int k = 0; k < 3; ++k) AttributesOf(*v[k], texture, values[k]);
+  for (int k = 0; k < kAttributes; ++k) {
+    double gx, gy;
+    PlaneOf(*st, k) = Through(shape, values[0][k], values[1][k], values[2][k], &gx, &gy);
   }
+  SetColourFlat(st);
   return true;
 }
 
@@ -545,78 +599,150 @@ LUMO_PIXEL int OpaqueMask(__m128i texels) {
 #endif
 
 #if defined(LUMO_AVX2)
-// (__builtin_cpu_init first: these may run before the constructors that
-// would otherwise have set the processor's features up.)
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && vectorLimit >= Vectors::Avx2;
+// The widest vectors the processor has, read once (with __builtin_cpu_init
+// first: this may run before the constructors that would otherwise have set
+// the processor's features up). Asked for every span, so a plain load once
+// known; threads that race to read the features first store the same value.
+std::atomic<int> processorVectors{-1};
+
+Vectors ReadProcessorVectors() {
+  __builtin_cpu_init();
+  Vectors v = Vectors::Baseline;
+  if (__builtin_cpu_supports("avx2") != 0) {
+    v = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 ? Vectors::Avx512
+                                                                                          : Vectors::Avx2;
+  }
+  processorVectors.store(static_cast<int>(v), std::memory_order_relaxed);
+  return v;
 }
-bool HasAvx512() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
-  }();
-  return has && HasAvx2() && vectorLimit >= Vectors::Avx512;
+
+inline Vectors Widest() {
+  const int known = processorVectors.load(std::memory_order_relaxed);
+  const Vectors has = known >= 0 ? static_cast<Vectors>(known) : ReadProcessorVectors();
+  return std::min(has, vectorLimit);
 }
+inline bool HasAvx2() { return Widest() >= Vectors::Avx2; }
+inline bool HasAvx512() { return Widest() >= Vectors::Avx512; }
 
 // Div255 on each 16-bit lane, for lanes up to 255 * 255 (see Div255x8).
 LUMO_AVX2_SPAN LUMO_PIXEL __m256i Div255x16(__m256i x) {
   return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// The weights (a, 255 - a) of one blend alpha in the two bytes of a 16-bit
+// lane.
+LUMO_PIXEL short Weights(u32 a) { return static_cast<short>(a | ((255 - a) << 8)); }
+
 // round((colour * a + old * (255 - a)) / 255) on every channel of eight
-// pixels, alpha byte 0xFF: OverFour eight pixels wide. `a` and `ia` hold the
-// blend alpha and 255 minus it in every 16-bit lane.
-LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverEight(__m256i colour, __m256i old, __m256i a, __m256i ia) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i low = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(colour, zero), a),
-                                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), ia)));
-  const __m256i high = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(colour, zero), a),
-                                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), ia)));
+// pixels, alpha byte 0xFF (OverFour eight pixels wide), from the weights
+// (a, 255 - a) of each channel in the bytes of the 16-bit lanes of `wLow` and
+// `wHigh`, in the order of _mm256_unpacklo_epi8 and _mm256_unpackhi_epi8.
+// With the colour bytes' top bits flipped, c' = colour - 128 and o' = old -
+// 128, one multiply-add of bytes gives a * c' + (255 - a) * o' = colour * a +
+// old * (255 - a) - 32640, which lies in [-32640, 32385]; plus 32768 that is
+// the sum plus 128, whose high half times 257 is Div255 of the sum.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverWeighted256(__m256i colour, __m256i old, __m256i wLow, __m256i wHigh) {
+  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i c = _mm256_xor_si256(colour, flip), o = _mm256_xor_si256(old, flip);
+  const __m256i bias = _mm256_set1_epi16(static_cast<short>(0x8000)), scale = _mm256_set1_epi16(257);
+  const __m256i low =
+      _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(wLow, _mm256_unpacklo_epi8(c, o)), bias), scale);
+  const __m256i high =
+      _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(wHigh, _mm256_unpackhi_epi8(c, o)), bias), scale);
   return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
-// A picture copied one to one (BlitRun, blending over under a white diffuse
-// colour): from texel k on, the runs of sixteen texels that are all
-// transparent (left alone) or all opaque (copied; or, kFade, blended with
-// the diffuse alpha 0 < a), sixteen per step; returns where the first other
-// run starts, or the last k with fewer than sixteen texels left.
+// The weights of each pixel's alpha (the top byte of its 32 bits) for the
+// low (kHigh false) or the high unpacked half of OverWeighted256.
+template <bool kHigh>
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i AlphaWeights256(__m256i pixels) {
+  const __m256i order = kHigh ? _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,
+                                                 11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15)
+                              : _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7,
+                                                 3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+  return _mm256_xor_si256(_mm256_shuffle_epi8(pixels, order), _mm256_set1_epi16(static_cast<short>(0xFF00)));
+}
+
+// Eight texels blended over `old` with their own alpha, or (kFade) with
+// texel.a (*) da, `fade` holding da in every 16-bit lane. A texel of alpha 0
+// gives back its pixel: round(old * 255 / 255) on each channel, the target's
+// alpha being 0xFF.
 template <bool kFade>
-LUMO_AVX2_SPAN int OpaqueRunsAvx2(u32* dst, const u32* src, int k, int n, u32 a, std::uintptr_t ahead) {
-  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
-  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i OverTexels256(__m256i texels, __m256i old, __m256i fade) {
+  __m256i alphas = texels;
+  if constexpr (kFade) {
+    // texel.a * da in the low half of each 32-bit lane, the high half 0.
+    alphas = _mm256_slli_epi32(Div255x16(_mm256_mullo_epi16(_mm256_srli_epi32(texels, 24), fade)), 24);
+  }
+  return OverWeighted256(texels, old, AlphaWeights256<false>(alphas), AlphaWeights256<true>(alphas));
+}
+
+// The first n (<= 8) of eight 32-bit lanes, for masked loads and stores.
+LUMO_AVX2_SPAN LUMO_PIXEL __m256i FirstLanes8(int n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// BlitRun blending over under a white diffuse colour, or (kFade) under one
+// of white with the alpha 0 < da < 255 whose blend alpha is texel.a (*) da:
+// sixteen texels (a cache line) per step, skipped when all transparent,
+// copied (or blended with da alone) when all opaque, otherwise blended eight
+// at a time; then eight at a time under a mask for the pixels left.
+template <bool kFade>
+LUMO_AVX2_SPAN LUMO_PIXEL void OverRow256(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
+  const __m256i fade = _mm256_set1_epi16(static_cast<short>(da)), weights = _mm256_set1_epi16(Weights(da));
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int k = 0;
   for (; k + 16 <= n; k += 16) {
     Prefetch(src + k, ahead);
     const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
     const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 8));
     if (_mm256_testz_si256(_mm256_or_si256(t0, t1), alpha)) continue;
     const __m256i both = _mm256_and_si256(_mm256_and_si256(t0, t1), alpha);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(both, alpha)) != -1) return k;
+    const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(both, alpha)) == -1;
     __m256i* p = reinterpret_cast<__m256i*>(dst + k);
-    if constexpr (kFade) {
-      _mm256_storeu_si256(p, OverEight(t0, _mm256_loadu_si256(p), fade, inverse));
-      _mm256_storeu_si256(p + 1, OverEight(t1, _mm256_loadu_si256(p + 1), fade, inverse));
-    } else {
+    if (opaque && !kFade) {
       _mm256_storeu_si256(p, t0);
       _mm256_storeu_si256(p + 1, t1);
+    } else if (opaque) {
+      _mm256_storeu_si256(p, OverWeighted256(t0, _mm256_loadu_si256(p), weights, weights));
+      _mm256_storeu_si256(p + 1, OverWeighted256(t1, _mm256_loadu_si256(p + 1), weights, weights));
+    } else {
+      _mm256_storeu_si256(p, OverTexels256<kFade>(t0, _mm256_loadu_si256(p), fade));
+      _mm256_storeu_si256(p + 1, OverTexels256<kFade>(t1, _mm256_loadu_si256(p + 1), fade));
     }
   }
-  return k;
+  for (; k < n; k += 8) {
+    const __m256i lanes = FirstLanes8(n - k);
+    const __m256i t = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + k), lanes);
+    if (_mm256_testz_si256(t, alpha)) continue;
+    const __m256i old = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + k), lanes);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + k), lanes, OverTexels256<kFade>(t, old, fade));
+  }
+}
+
+template <bool kFade>
+LUMO_AVX2_SPAN void OverRunAvx2(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
+  OverRow256<kFade>(dst, src, n, da, ahead);
+}
+
+// OverRowsAvx512 with AVX2.
+template <bool kFade>
+LUMO_AVX2_SPAN void OverRowsAvx2(u32* dst, int n, int rows, const Texture& texture, i64 i, i64 t, i64 dt, u32 da) {
+  const Texture tex = texture;
+  const std::uintptr_t ahead = 4 * static_cast<std::uintptr_t>(tex.width);
+  for (int k = 0; k < rows; ++k, t += dt, dst += kTargetWidth) {
+    OverRow256<kFade>(dst, tex.texels + tex.WrapV(t >> 16) * tex.width + i, n, da, ahead);
+  }
 }
 
 // ShadeFill's blend over the pixels [x, end) with the alpha 0 < a < 255,
 // eight per step; returns where it stopped (fewer than eight left).
 LUMO_AVX2_SPAN int FillOverAvx2(u32* row, int x, int end, u32 colour, u32 a) {
   const __m256i source = _mm256_set1_epi32(static_cast<int>(colour));
-  const __m256i fade = _mm256_set1_epi16(static_cast<short>(a));
-  const __m256i inverse = _mm256_set1_epi16(static_cast<short>(255 - a));
+  const __m256i weights = _mm256_set1_epi16(Weights(a));
   for (; x + 8 <= end; x += 8) {
     __m256i* p = reinterpret_cast<__m256i*>(row + x);
-    _mm256_storeu_si256(p, OverEight(source, _mm256_loadu_si256(p), fade, inverse));
+    _mm256_storeu_si256(p, OverWeighted256(source, _mm256_loadu_si256(p), weights, weights));
   }
   return x;
 }
@@ -629,10 +755,7 @@ template <BlendMode B>
 LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int width, i64& s, i64 ds) {
   const __m256i steps = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
                                            _mm256_set1_epi32(static_cast<int>(ds)));
-  const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
-                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
   const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
   for (; x + 8 <= end; x += 8, s += 8 * ds) {
     const i64 base = s >> 16;
     if (base + 8 > width) break;
@@ -645,27 +768,214 @@ LUMO_AVX2_SPAN void PointRunAvx2(u32* row, int& x, int end, const u32* r, int wi
       _mm256_storeu_si256(p, _mm256_or_si256(texels, alphaByte));
     } else {
       if (_mm256_testz_si256(texels, alphaByte)) continue;
-      const __m256i old = _mm256_loadu_si256(p);
-      const __m256i low = _mm256_unpacklo_epi8(texels, zero), high = _mm256_unpackhi_epi8(texels, zero);
-      const __m256i aLow = _mm256_shuffle_epi8(low, alphas), aHigh = _mm256_shuffle_epi8(high, alphas);
-      const __m256i blendLow = Div255x16(_mm256_add_epi16(
-          _mm256_mullo_epi16(low, aLow), _mm256_mullo_epi16(_mm256_unpacklo_epi8(old, zero), _mm256_sub_epi16(full, aLow))));
-      const __m256i blendHigh = Div255x16(_mm256_add_epi16(
-          _mm256_mullo_epi16(high, aHigh), _mm256_mullo_epi16(_mm256_unpackhi_epi8(old, zero), _mm256_sub_epi16(full, aHigh))));
-      const __m256i out = _mm256_or_si256(_mm256_packus_epi16(blendLow, blendHigh), alphaByte);
-      // Texels with alpha 0 leave their pixels.
-      const __m256i keep = _mm256_cmpeq_epi32(_mm256_and_si256(texels, alphaByte), zero);
-      _mm256_storeu_si256(p, _mm256_blendv_epi8(out, old, keep));
+      _mm256_storeu_si256(p, OverTexels256<false>(texels, _mm256_loadu_si256(p), _mm256_setzero_si256()));
     }
   }
 }
+
+// --- sixteen pixels per step with AVX-512 ---
+// The same channel arithmetic in the 16-bit lanes of 512-bit registers: the
+// pixels of each 128-bit lane split as in the AVX2 spans. The last step of a
+// row loads and stores only the pixels left, under a mask. (The masked forms
+// of some intrinsics, all lanes on, spare GCC's warnings about the undefined
+// lanes of the plain ones.)
+constexpr __mmask16 kAll = 0xFFFF;
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
+
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+}
+
+// The first n (<= 16) of sixteen lanes.
+LUMO_PIXEL __mmask16 FirstLanes(int n) { return n >= 16 ? kAll : static_cast<__mmask16>((1u << n) - 1); }
+
+// OverWeighted256 sixteen pixels wide.
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i OverWeighted512(__m512i colour, __m512i old, __m512i wLow, __m512i wHigh) {
+  const __m512i flip = _mm512_set1_epi8(static_cast<char>(0x80));
+  const __m512i c = _mm512_xor_si512(colour, flip), o = _mm512_xor_si512(old, flip);
+  const __m512i bias = _mm512_set1_epi16(static_cast<short>(0x8000)), scale = _mm512_set1_epi16(257);
+  const __m512i low =
+      _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maddubs_epi16(wLow, _mm512_unpacklo_epi8(c, o)), bias), scale);
+  const __m512i high =
+      _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maddubs_epi16(wHigh, _mm512_unpackhi_epi8(c, o)), bias), scale);
+  return _mm512_or_si512(_mm512_packus_epi16(low, high), _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+template <bool kHigh>
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i AlphaWeights512(__m512i pixels) {
+  const __m128i order = kHigh ? _mm_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15)
+                              : _mm_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+  return _mm512_xor_si512(_mm512_shuffle_epi8(pixels, Broadcast512(order)),
+                          _mm512_set1_epi16(static_cast<short>(0xFF00)));
+}
+
+// OverTexels256 sixteen pixels wide.
+template <bool kFade>
+LUMO_AVX512_SPAN LUMO_PIXEL __m512i OverTexels512(__m512i texels, __m512i old, __m512i fade) {
+  __m512i alphas = texels;
+  if constexpr (kFade) {
+    alphas = _mm512_maskz_slli_epi32(
+        kAll, Div255x32(_mm512_mullo_epi16(_mm512_maskz_srli_epi32(kAll, texels, 24), fade)), 24);
+  }
+  return OverWeighted512(texels, old, AlphaWeights512<false>(alphas), AlphaWeights512<true>(alphas));
+}
+
+// BlitRun blending over under a white diffuse colour, or (kFade) under one
+// of white with the alpha 0 < da < 255 whose blend alpha is texel.a (*) da,
+// sixteen pixels per step: sixteen transparent texels are skipped, sixteen
+// opaque ones copied (or blended with da alone), any others blended; the
+// last step takes the pixels left under a mask.
+// One step of OverRow512: sixteen pixels, or (kPart) the lanes of them.
+template <bool kFade, bool kPart>
+LUMO_AVX512_SPAN LUMO_PIXEL void OverStep512(u32* dst, const u32* src, __mmask16 lanes, __m512i fade,
+                                             __m512i weights) {
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i texels = kPart ? _mm512_maskz_loadu_epi32(lanes, src) : _mm512_loadu_si512(src);
+  if (_mm512_test_epi32_mask(texels, alphaByte) == 0) return;
+  const bool opaque = _mm512_mask_cmpge_epu32_mask(lanes, texels, alphaByte) == lanes;
+  if (!kFade && opaque) {
+    if (kPart) {
+      _mm512_mask_storeu_epi32(dst, lanes, texels);
+    } else {
+      _mm512_storeu_si512(dst, texels);
+    }
+    return;
+  }
+  const __m512i old = kPart ? _mm512_maskz_loadu_epi32(lanes, dst) : _mm512_loadu_si512(dst);
+  const __m512i out =
+      kFade && opaque ? OverWeighted512(texels, old, weights, weights) : OverTexels512<kFade>(texels, old, fade);
+  if (kPart) {
+    _mm512_mask_storeu_epi32(dst, lanes, out);
+  } else {
+    _mm512_storeu_si512(dst, out);
+  }
+}
+
+template <bool kFade>
+LUMO_AVX512_SPAN LUMO_PIXEL void OverRow512(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
+  const __m512i fade = _mm512_set1_epi16(static_cast<short>(da)), weights = _mm512_set1_epi16(Weights(da));
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Prefetch(src + k, ahead);
+    OverStep512<kFade, false>(dst + k, src + k, kAll, fade, weights);
+  }
+  if (k < n) {
+    Prefetch(src + k, ahead);
+    OverStep512<kFade, true>(dst + k, src + k, FirstLanes(n - k), fade, weights);
+  }
+}
+
+template <bool kFade>
+LUMO_AVX512_SPAN void OverRunAvx512(u32* dst, const u32* src, int n, u32 da, std::uintptr_t ahead) {
+  OverRow512<kFade>(dst, src, n, da, ahead);
+}
+
+// OverRunAvx512 on the rows of a rectangle, one run of texels a row: the
+// row `dst` + k * kTargetWidth reads texels [i, i + n) of the texture row
+// of t + k * dt.
+template <bool kFade>
+LUMO_AVX512_SPAN void OverRowsAvx512(u32* dst, int n, int rows, const Texture& texture, i64 i, i64 t, i64 dt,
+                                     u32 da) {
+  const Texture tex = texture;  // kept in registers, not read again after each store
+  const std::uintptr_t ahead = 4 * static_cast<std::uintptr_t>(tex.width);
+  for (int k = 0; k < rows; ++k, t += dt, dst += kTargetWidth) {
+    OverRow512<kFade>(dst, tex.texels + tex.WrapV(t >> 16) * tex.width + i, n, da, ahead);
+  }
+}
+
+// ShadeFill's blend over the pixels [x, end) with the alpha 0 < a < 255,
+// sixteen per step.
+LUMO_AVX512_SPAN void FillOverAvx512(u32* row, int x, int end, u32 colour, u32 a) {
+  const __m512i source = _mm512_set1_epi32(static_cast<int>(colour));
+  const __m512i weights = _mm512_set1_epi16(Weights(a));
+  for (; x < end; x += 16) {
+    const __mmask16 lanes = FirstLanes(end - x);
+    const __m512i old = _mm512_maskz_loadu_epi32(lanes, row + x);
+    _mm512_mask_storeu_epi32(row + x, lanes, OverWeighted512(source, old, weights, weights));
+  }
+}
+
+// PointRunAvx2 sixteen pixels per step from sixteen neighbouring texels.
+template <BlendMode B>
+LUMO_AVX512_SPAN void PointRunAvx512(u32* row, int& x, int end, const u32* r, int width, i64& s, i64 ds) {
+  const __m512i steps = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                           _mm512_set1_epi32(static_cast<int>(ds)));
+  const __m512i alphaByte = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i none = _mm512_setzero_si512();
+  for (; x + 16 <= end; x += 16, s += 16 * ds) {
+    const i64 base = s >> 16;
+    if (base + 16 > width) break;
+    const __m512i offsets = _mm512_maskz_srli_epi32(
+        kAll, _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s - base * kUnit)), steps), 16);
+    const __m512i texels = _mm512_maskz_permutexvar_epi32(kAll, offsets, _mm512_loadu_si512(r + base));
+    if constexpr (B == BlendMode::Write) {
+      _mm512_storeu_si512(row + x, _mm512_or_si512(texels, alphaByte));
+    } else {
+      if (_mm512_test_epi32_mask(texels, alphaByte) == 0) continue;
+      _mm512_storeu_si512(row + x, OverTexels512<false>(texels, _mm512_loadu_si512(row + x), none));
+    }
+  }
+}
+
+// The pixels [0, n) set to c, sixteen per step.
+LUMO_AVX512_SPAN void FillAvx512(u32* row, int n, u32 c) {
+  const __m512i v = _mm512_set1_epi32(static_cast<int>(c));
+  for (int x = 0; x < n; x += 16) _mm512_mask_storeu_epi32(row + x, FirstLanes(n - x), v);
+}
+
+// The same eight per step.
+LUMO_AVX2_SPAN void FillAvx2(u32* row, int n, u32 c) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(c));
+  int x = 0;
+  for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), v);
+  if (x < n) _mm256_maskstore_epi32(reinterpret_cast<int*>(row + x), FirstLanes8(n - x), v);
+}
 #endif
+
+// The pixels [0, n) set to c with the widest vectors at hand.
+void Fill(u32* row, int n, u32 c) {
+#if defined(LUMO_AVX2)
+  if (HasAvx512()) {
+    FillAvx512(row, n, c);
+    return;
+  }
+  if (HasAvx2()) {
+    FillAvx2(row, n, c);
+    return;
+  }
+#endif
+  std::fill(row, row + n, c);
+}
 
 // Texels copied one to one from a row of the texture, no wrapping inside;
 // `ahead` is the texture's row size in bytes: the next row of pixels reads
 // the texels below.
 template <BlendMode B, Tint T>
 void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
+#if defined(LUMO_AVX2)
+  if constexpr (B == BlendMode::Over && T != Tint::Full) {
+    // The blend alpha is texel.a, or texel.a (*) da; with da = 0 nothing
+    // changes.
+    const u32 da = T == Tint::White || alphaSelect ? 255 : d >> 24;
+    if (HasAvx512()) {
+      if (da == 255) {
+        OverRunAvx512<false>(dst, src, n, 255, ahead);
+      } else if (da != 0) {
+        OverRunAvx512<true>(dst, src, n, da, ahead);
+      }
+      return;
+    }
+    if (HasAvx2()) {
+      if (da == 255) {
+        OverRunAvx2<false>(dst, src, n, 255, ahead);
+      } else if (da != 0) {
+        OverRunAvx2<true>(dst, src, n, da, ahead);
+      }
+      return;
+    }
+  }
+#endif
   int k = 0;
 #if defined(__SSE2__)
   // Pictures are mostly fully transparent or fully opaque: a cache line of
@@ -678,64 +988,42 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   constexpr bool kFades = B == BlendMode::Over && T == Tint::AlphaOnly;
   const bool fades = kFades && !alphaSelect && (d >> 24) != 0;
   const __m128i fade = _mm_set1_epi16(static_cast<short>(d >> 24));
-  // With kWide the runs of transparent and opaque texels go sixteen per step
-  // to OpaqueRunsAvx2, and each other run of sixteen through the loop below;
-  // the loop is compiled once with that call and once without.
-  const auto blocks = [&](auto wide) {
-    static_cast<void>(wide);
-    for (; k + 16 <= n; k += 16) {
-  #if defined(LUMO_AVX2)
-      if constexpr (decltype(wide)::value) {
-        k = OpaqueRunsAvx2<kFades>(dst, src, k, n, d >> 24, ahead);
-        if (k + 16 > n) break;
-      }
-  #endif
-      Prefetch(src + k, ahead);
-      const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
-      const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
-      if constexpr (kSkips) {
-        if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
-      }
-      if constexpr (kCopies || kFades) {
-        if ((kCopies || fades) &&
-            OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
-          if constexpr (kCopies) {
-            std::memcpy(dst + k, src + k, 64);
-          } else {
-            for (int q = 0; q < 16; q += 4) {
-              const __m128i t = LoadFour(src + k + q);
-              const __m128i old = LoadFour(dst + k + q);
-              _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
-                               OverFour(LowChannels(t), HighChannels(t), fade, old));
-            }
+  for (; k + 16 <= n; k += 16) {
+    Prefetch(src + k, ahead);
+    const __m128i t0 = LoadFour(src + k), t1 = LoadFour(src + k + 4);
+    const __m128i t2 = LoadFour(src + k + 8), t3 = LoadFour(src + k + 12);
+    if constexpr (kSkips) {
+      if (ClearMask(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) == 0xFFFF) continue;
+    }
+    if constexpr (kCopies || kFades) {
+      if ((kCopies || fades) &&
+          OpaqueMask(_mm_and_si128(_mm_and_si128(t0, t1), _mm_and_si128(t2, t3))) == 0xFFFF) {
+        if constexpr (kCopies) {
+          std::memcpy(dst + k, src + k, 64);
+        } else {
+          for (int q = 0; q < 16; q += 4) {
+            const __m128i t = LoadFour(src + k + q);
+            const __m128i old = LoadFour(dst + k + q);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + q),
+                             OverFour(LowChannels(t), HighChannels(t), fade, old));
           }
+        }
+        continue;
+      }
+    }
+    const __m128i t[4] = {t0, t1, t2, t3};
+    for (int q = 0; q < 4; ++q) {
+      if constexpr (kSkips) {
+        if (ClearMask(t[q]) == 0xFFFF) continue;
+      }
+      if constexpr (kCopies) {
+        if (OpaqueMask(t[q]) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
           continue;
         }
       }
-      const __m128i t[4] = {t0, t1, t2, t3};
-      for (int q = 0; q < 4; ++q) {
-        if constexpr (kSkips) {
-          if (ClearMask(t[q]) == 0xFFFF) continue;
-        }
-        if constexpr (kCopies) {
-          if (OpaqueMask(t[q]) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 4 * q), t[q]);
-            continue;
-          }
-        }
-        FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
-      }
+      FourTinted<B, T>(dst + k + 4 * q, t[q], tint);
     }
-  };
-  bool wide = false;
-#if defined(LUMO_AVX2)
-  // (Not worth its calls on the short rows of letters.)
-  wide = (kCopies || fades) && n >= 64 && HasAvx2();
-#endif
-  if (wide) {
-    blocks(std::true_type{});
-  } else {
-    blocks(std::false_type{});
   }
   for (; k + 4 <= n; k += 4) FourTinted<B, T>(dst + k, LoadFour(src + k), tint);
 #else
@@ -780,15 +1068,6 @@ void BlitRun(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uint
   }
 #endif
   for (; k < n; ++k) StoreTinted<B, T>(dst[k], src[k], d, alphaSelect);
-}
-
-template <BlendMode B>
-void Blit(u32* dst, const u32* src, int n, u32 d, bool alphaSelect, std::uintptr_t ahead) {
-  switch (TintOf(d)) {
-    case Tint::White: BlitRun<B, Tint::White>(dst, src, n, d, alphaSelect, ahead); break;
-    case Tint::AlphaOnly: BlitRun<B, Tint::AlphaOnly>(dst, src, n, d, alphaSelect, ahead); break;
-    case Tint::Full: BlitRun<B, Tint::Full>(dst, src, n, d, alphaSelect, ahead); break;
-  }
 }
 
 enum class AddressU { WrapPower, Clamp, WrapAny };
@@ -987,23 +1266,13 @@ LUMO_AVX2_SPAN void AddColumnRunAvx2(const Texture& tex, const u32* r0, const u3
   }
 }
 // AddColumnRunAvx2 sixteen pixels per step, with the same lane layout in
-// each 128-bit lane; the last step stores only the pixels left. (The masked
-// forms of some intrinsics, all lanes on, spare GCC's warnings about the
-// undefined lanes of the plain ones.)
-constexpr __mmask16 kAll = 0xFFFF;
-
-LUMO_AVX512_SPAN LUMO_PIXEL __m512i Broadcast512(__m128i x) { return _mm512_maskz_broadcast_i32x4(kAll, x); }
-
+// each 128-bit lane; the last step stores only the pixels left.
 template <bool kHigh>
 LUMO_AVX512_SPAN LUMO_PIXEL __m512i LerpHalf512(__m512i c0, __m512i c1, __m512i f7) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i a = kHigh ? _mm512_unpackhi_epi8(c0, zero) : _mm512_unpacklo_epi8(c0, zero);
   const __m512i b = kHigh ? _mm512_unpackhi_epi8(c1, zero) : _mm512_unpacklo_epi8(c1, zero);
   return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f7));
-}
-
-LUMO_AVX512_SPAN LUMO_PIXEL __m512i Div255x32(__m512i x) {
-  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
 LUMO_AVX512_SPAN LUMO_PIXEL __m512i Added512(__m512i texel, bool scaled, __m512i da) {
@@ -1057,9 +1326,12 @@ LUMO_AVX512_SPAN void AddColumnRunAvx512(const Texture& tex, const u32* r0, cons
     const __m512i last = Added512(LerpHalf512<true>(left, right, _mm512_shuffle_epi8(f7, lastFractions)), scaled, da);
     __m512i sum = _mm512_packus_epi16(first, last);
     sum = _mm512_mask_or_epi32(sum, _mm512_test_epi32_mask(sum, alphaByte), sum, alphaByte);
-    const __mmask16 keep = end - dst >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (end - dst)) - 1);
-    const __m512i old = _mm512_maskz_loadu_epi32(keep, dst);
-    _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(old, sum));
+    if (end - dst >= 16) {
+      _mm512_storeu_si512(dst, _mm512_adds_epu8(_mm512_loadu_si512(dst), sum));
+    } else {
+      const __mmask16 keep = FirstLanes(static_cast<int>(end - dst));
+      _mm512_mask_storeu_epi32(dst, keep, _mm512_adds_epu8(_mm512_maskz_loadu_epi32(keep, dst), sum));
+    }
   }
 }
 #endif
@@ -1166,6 +1438,7 @@ void RowRun(const Context& cx, u32* row, int xa, int xb, i64 s, i64 ds, i64 t, u
     int x = xa;
 #if defined(LUMO_AVX2)
     if constexpr (T == Tint::White && B != BlendMode::Add) {
+      if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx512()) PointRunAvx512<B>(row, x, xb + 1, r, tex.width, s, ds);
       if (ds >= 0 && ds <= kUnit && s >= 0 && HasAvx2()) PointRunAvx2<B>(row, x, xb + 1, r, tex.width, s, ds);
     }
 #endif
@@ -1210,32 +1483,110 @@ void ShadeRow(const Context& cx, const Setup& st, int py, int xa, int xb) {
   }
 }
 
-// One texel per pixel (u steps by exactly one texel, v constant). With LINEAR
-// the sample must sit on texel centres so that the weights vanish.
-template <BlendMode B, bool Linear>
-void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
+// One texel per pixel (u steps by exactly one texel, v constant) under the
+// diffuse colour d of tint T. With LINEAR the sample must sit on texel
+// centres so that the weights vanish.
+template <BlendMode B, bool Linear, Tint T>
+LUMO_PIXEL void OneToOneRow(const Context& cx, const Setup& st, int py, int xa, int xb, u32 d) {
   const Texture& tex = *cx.texture;
   const i64 s = st.s.At(xa, py), t = st.t.At(xa, py);
   if (Linear && (((s - kHalf) & 0xFF00) != 0 || ((t - kHalf) & 0xFF00) != 0)) {
-    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    RowRunFor<B, Linear, T>(cx, cx.target + py * kTargetWidth, xa, xb, s, st.s.bx, t, d);
     return;
   }
   i64 i = s >> 16;
   int n = xb - xa + 1;
   if (tex.clampU && (i < 0 || i + n > tex.width)) {
-    ShadeRow<B, Linear>(cx, st, py, xa, xb);
+    RowRunFor<B, Linear, T>(cx, cx.target + py * kTargetWidth, xa, xb, s, st.s.bx, t, d);
     return;
   }
   const u32* src = tex.texels + tex.WrapV(t >> 16) * tex.width;
-  const u32 d = DiffuseAt(st, xa, py);
   u32* dst = cx.target + py * kTargetWidth + xa;
   while (n > 0) {
     const int start = tex.WrapU(i);
     const int run = std::min(n, tex.width - start);
-    Blit<B>(dst, src + start, run, d, cx.alphaSelect, 4 * static_cast<std::uintptr_t>(tex.width));
+    BlitRun<B, T>(dst, src + start, run, d, cx.alphaSelect, 4 * static_cast<std::uintptr_t>(tex.width));
     dst += run;
     i += run;
     n -= run;
+  }
+}
+
+template <BlendMode B, bool Linear>
+void ShadeOneToOne(const Context& cx, const Setup& st, int py, int xa, int xb) {
+  const u32 d = DiffuseAt(st, xa, py);
+  switch (TintOf(d)) {
+    case Tint::White: OneToOneRow<B, Linear, Tint::White>(cx, st, py, xa, xb, d); break;
+    case Tint::AlphaOnly: OneToOneRow<B, Linear, Tint::AlphaOnly>(cx, st, py, xa, xb, d); break;
+    case Tint::Full: OneToOneRow<B, Linear, Tint::Full>(cx, st, py, xa, xb, d); break;
+  }
+}
+
+// ShadeOneToOne over the rows [ya, yb] of a rectangle. A diffuse colour
+// constant down the rows too is evaluated, and its tint chosen, once; where u
+// is the same on every row, inside the texture, each row is one run of
+// texels, found once.
+template <BlendMode B, bool Linear, Tint T>
+void OneToOneRowsOf(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb, u32 d) {
+  const Texture& tex = *cx.texture;
+  const i64 s = st.s.At(xa, ya), i = s >> 16;
+  const int n = xb - xa + 1;
+  if (st.s.by != 0 || i < 0 || i + n > tex.width || (Linear && ((s - kHalf) & 0xFF00) != 0)) {
+    for (int py = ya; py <= yb; ++py) OneToOneRow<B, Linear, T>(cx, st, py, xa, xb, d);
+    return;
+  }
+  i64 t = st.t.At(xa, ya);
+  u32* row = cx.target + ya * kTargetWidth;
+#if defined(LUMO_AVX2)
+  // Blending over with the texel's alpha or a fade of it, every row on texel
+  // centres: the whole rectangle in one loop of vectors.
+  if constexpr (B == BlendMode::Over && T != Tint::Full) {
+    if (!Linear || (((t - kHalf) & 0xFF00) == 0 && (st.t.by & 0xFFFF) == 0)) {
+      const u32 da = T == Tint::White || cx.alphaSelect ? 255 : d >> 24;
+      const int rows = yb - ya + 1;
+      if (da != 0 && HasAvx512()) {
+        if (da == 255) {
+          OverRowsAvx512<false>(row + xa, n, rows, tex, i, t, st.t.by, 255);
+        } else {
+          OverRowsAvx512<true>(row + xa, n, rows, tex, i, t, st.t.by, da);
+        }
+        return;
+      }
+      if (da != 0 && HasAvx2()) {
+        if (da == 255) {
+          OverRowsAvx2<false>(row + xa, n, rows, tex, i, t, st.t.by, 255);
+        } else {
+          OverRowsAvx2<true>(row + xa, n, rows, tex, i, t, st.t.by, da);
+        }
+        return;
+      }
+      if (da == 0) return;
+    }
+  }
+#endif
+  const std::uintptr_t ahead = 4 * static_cast<std::uintptr_t>(tex.width);
+  for (int py = ya; py <= yb; ++py, t += st.t.by, row += kTargetWidth) {
+    if (Linear && ((t - kHalf) & 0xFF00) != 0) {
+      RowRunFor<B, Linear, T>(cx, row, xa, xb, s, st.s.bx, t, d);
+      continue;
+    }
+    BlitRun<B, T>(row + xa, tex.texels + tex.WrapV(t >> 16) * tex.width + i, n, d, cx.alphaSelect, ahead);
+  }
+}
+
+template <BlendMode B, bool Linear>
+void OneToOneRows(const Context& cx, const Setup& st, int ya, int yb, int xa, int xb) {
+  bool flat = true;
+  for (const Plane& c : st.colour) flat = flat && c.by == 0;
+  if (!flat) {
+    for (int py = ya; py <= yb; ++py) ShadeOneToOne<B, Linear>(cx, st, py, xa, xb);
+    return;
+  }
+  const u32 d = DiffuseAt(st, xa, ya);
+  switch (TintOf(d)) {
+    case Tint::White: OneToOneRowsOf<B, Linear, Tint::White>(cx, st, ya, yb, xa, xb, d); break;
+    case Tint::AlphaOnly: OneToOneRowsOf<B, Linear, Tint::AlphaOnly>(cx, st, ya, yb, xa, xb, d); break;
+    case Tint::Full: OneToOneRowsOf<B, Linear, Tint::Full>(cx, st, ya, yb, xa, xb, d); break;
   }
 }
 
@@ -1304,7 +1655,7 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
   const u32 a = cx.alphaSelect ? 255 : d >> 24;
   const u32 colour = d & 0x00FFFFFFu;
   if (B == BlendMode::Write || (B == BlendMode::Over && a == 255)) {
-    std::fill(row + xa, row + xb + 1, 0xFF000000u | colour);
+    Fill(row + xa, xb + 1 - xa, 0xFF000000u | colour);
     return;
   }
   if (a == 0) return;
@@ -1319,6 +1670,10 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
     const u64 sg2 = (static_cast<u64>(sg) << 32) | sg;
     int x = xa;
 #if defined(LUMO_AVX2)
+    if (HasAvx512()) {
+      FillOverAvx512(row, x, xb + 1, colour, a);
+      return;
+    }
     if (HasAvx2()) x = FillOverAvx2(row, x, xb + 1, colour, a);
 #endif
 #if defined(__SSE2__)
@@ -1365,11 +1720,15 @@ void ShadeFill(const Context& cx, const Setup& st, int py, int xa, int xb) {
   }
 }
 
+bool IsOneToOne(const Context& cx, const Setup& st) {
+  return fastPaths && st.colourFlatX && cx.texture != nullptr && st.t.bx == 0 && st.s.bx == kUnit;
+}
+
 template <BlendMode B>
 SpanFn ChooseFor(const Context& cx, const Setup& st, bool linear) {
   if (!fastPaths || !st.colourFlatX) return linear ? &ShadeGeneral<B, true> : &ShadeGeneral<B, false>;
   if (cx.texture == nullptr) return &ShadeFill<B>;
-  if (st.t.bx == 0 && st.s.bx == kUnit) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
+  if (IsOneToOne(cx, st)) return linear ? &ShadeOneToOne<B, true> : &ShadeOneToOne<B, false>;
   if (st.t.bx == 0) return linear ? &ShadeRow<B, true> : &ShadeRow<B, false>;
   return linear ? &ShadeStep<B, true> : &ShadeStep<B, false>;
 }
@@ -1419,23 +1778,60 @@ bool DrawRectangle(const Context& cx, const Pipeline& p, const Vertex q[4], cons
     if (!Snap(q[k].x, &X[k]) || !Snap(q[k].y, &Y[k])) return false;
   }
   if (X[0] != X[2] || X[1] != X[3] || Y[0] != Y[1] || Y[2] != Y[3] || X[1] <= X[0] || Y[2] <= Y[0]) return false;
-  const Vertex* t0[3] = {&q[0], &q[1], &q[2]};
-  const Vertex* t1[3] = {&q[2], &q[1], &q[3]};
+  // Only the planes of the two triangles, TL TR BL and BL TR BR: the rows
+  // and spans follow from the rectangle. Both have a positive area.
   const i64 X0[3] = {X[0], X[1], X[2]}, Y0[3] = {Y[0], Y[1], Y[2]};
   const i64 X1[3] = {X[2], X[1], X[3]}, Y1[3] = {Y[2], Y[1], Y[3]};
-  Setup a, b;
-  // The planes do not depend on the clip; bounds outside it only mean that
-  // nothing is drawn.
-  if (!SetUp(t0, X0, Y0, cx.texture, Clip{}, &a) || !SetUp(t1, X1, Y1, cx.texture, Clip{}, &b)) return false;
-  if (!(a.s == b.s) || !(a.t == b.t)) return false;
-  for (int k = 0; k < 4; ++k) {
-    if (!(a.colour[k] == b.colour[k])) return false;
+  Shape shape0, shape1;
+  if (!ShapeOf(X0, Y0, &shape0) || !ShapeOf(X1, Y1, &shape1)) return false;
+  // One colour: each channel's plane in both triangles is its level, as
+  // Through makes it of equal values.
+  const bool oneColour = q[0].diffuse == q[1].diffuse && q[0].diffuse == q[2].diffuse && q[0].diffuse == q[3].diffuse;
+  double values[4][kAttributes];
+  for (int k = 0; k < 4; ++k) AttributesOf(q[k], cx.texture, values[k], oneColour ? 2 : kAttributes);
+  Setup a;
+  for (int k = 0; k < kAttributes; ++k) {
+    if (k >= 2 && oneColour) {
+      PlaneOf(a, k) = Plane{static_cast<i64>((q[0].diffuse >> (8 * (k - 2))) & 0xFFu) * kUnit, 0, 0};
+      continue;
+    }
+    const double tl = values[0][k], tr = values[1][k], bl = values[2][k], br = values[3][k];
+    double gx, gy;
+    Plane& first = PlaneOf(a, k);
+    first = Through(shape0, tl, tr, bl, &gx, &gy);
+    // The second triangle's plane, as Through would make it. Values equal
+    // down the columns (TL = BL, TR = BR) give it the first's gradients to
+    // the last bit (one operand of each product being the same difference,
+    // the other zero), and its offset from BL equals the first's from TL.
+    // Values equal along the rows (TL = TR, BL = BR) give it the first's
+    // gradients as well, its offset taken from BL. Otherwise it is worked
+    // out whole.
+    Plane second;
+    if (tl == bl && tr == br) {
+      second = first;
+    } else if (tl == tr && bl == br) {
+      second = Plane{RoundCoefficient(bl - gx * shape1.x0 - gy * shape1.y0), first.bx, first.by};
+    } else {
+      double gx1, gy1;
+      second = Through(shape1, bl, tr, br, &gx1, &gy1);
+    }
+    if (!(first == second)) return false;
   }
+  SetColourFlat(&a);
   const int xa = static_cast<int>(std::max<i64>(clip.left, CeilDiv(X[0], kSub)));
   const int xb = static_cast<int>(std::min<i64>(clip.right - 1, CeilDiv(X[1], kSub) - 1));
   const int ya = static_cast<int>(std::max<i64>(clip.top, CeilDiv(Y[0], kSub)));
   const int yb = static_cast<int>(std::min<i64>(clip.bottom - 1, CeilDiv(Y[2], kSub) - 1));
-  if (xa > xb) return true;
+  if (xa > xb || ya > yb) return true;
+  if (IsOneToOne(cx, a)) {
+    using RowsFn = void (*)(const Context&, const Setup&, int, int, int, int);
+    static constexpr RowsFn kRows[3][2] = {
+        {&OneToOneRows<BlendMode::Write, false>, &OneToOneRows<BlendMode::Write, true>},
+        {&OneToOneRows<BlendMode::Over, false>, &OneToOneRows<BlendMode::Over, true>},
+        {&OneToOneRows<BlendMode::Add, false>, &OneToOneRows<BlendMode::Add, true>}};
+    kRows[static_cast<int>(p.blend)][p.linear ? 1 : 0](cx, a, ya, yb, xa, xb);
+    return true;
+  }
   const SpanFn fn = Choose(cx, a, p);
   for (int py = ya; py <= yb; ++py) fn(cx, a, py, xa, xb);
   return true;
@@ -1477,9 +1873,14 @@ void DrawStrip(std::uint32_t* target, const Pipeline& pipeline, const void* vert
 }
 
 void ClearTarget(std::uint32_t* target, std::uint32_t color, const Clip& clip) {
-  if (clip.left >= clip.right) return;
+  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
+  if (clip.left == 0 && clip.right == kTargetWidth) {
+    // Whole rows lie end to end: one fill.
+    Fill(target + clip.top * kTargetWidth, (clip.bottom - clip.top) * kTargetWidth, 0xFF000000u | color);
+    return;
+  }
   for (int y = clip.top; y < clip.bottom; ++y) {
-    std::fill(target + y * kTargetWidth + clip.left, target + y * kTargetWidth + clip.right, 0xFF000000u | color);
+    Fill(target + y * kTargetWidth + clip.left, clip.right - clip.left, 0xFF000000u | color);
   }
 }
 
@@ -1487,5 +1888,13 @@ void SetFastPathsEnabled(bool enabled) { fastPaths = enabled; }
 bool FastPathsEnabled() { return fastPaths; }
 
 void LimitVectors(Vectors widest) { vectorLimit = widest; }
+
+Vectors WidestVectors() {
+#if defined(LUMO_AVX2)
+  return Widest();
+#else
+  return Vectors::Baseline;
+#endif
+}
 
 }  // namespace raster

@@ -61,5 +61,8 @@ bool FastPathsEnabled();
 // Tests try each. Not thread-safe: set it before drawing.
 enum class Vectors : std::uint8_t { Baseline, Avx2, Avx512 };
 void LimitVectors(Vectors widest);
+// The widest the span paths use now: what the processor has, within the
+// limit.
+Vectors WidestVectors();
 
 }  // namespace raster

@@ -24,6 +24,8 @@ std::uint64_t GetTickCount64Ms() { return GetBackend().NowMs(); }
 
 void Sleep(std::uint32_t ms) { GetBackend().SleepMs(ms); }
 
+void SleepPast(std::uint64_t ms) { GetBackend().SleepPastMs(ms); }
+
 // --- threads ---------------------------------------------------------------------
 
 int NiceValueOf(ThreadPriority priority) {

@@ -20,6 +20,8 @@ std::uint32_t timeGetTime();
 std::uint64_t GetTickCount64Ms();
 // Sleeps at least ms milliseconds (advances the virtual clock in tests).
 void Sleep(std::uint32_t ms);
+// Sleeps until GetTickCount64Ms() reads more than ms; at once if it does.
+void SleepPast(std::uint64_t ms);
 
 // Below normal is one step under the normal priority (nice 5), the lowest
 // the bottom of what a process may set without rights (nice 19).

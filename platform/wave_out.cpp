@@ -182,6 +182,12 @@ bool PullFrame(WaveOutVoice& voice, std::int32_t frame[2]) {
 }
 
 void MixVoice(WaveOutVoice& voice, std::int32_t* accumulator, std::size_t frames) {
+  // Nothing queued and nothing in play (a held or finished sound): every
+  // frame would find nothing to pull and add silence.
+  if (voice.queue.empty() && !voice.haveCurrent && !voice.haveNext) {
+    if (frames > 0) voice.phase = 0;
+    return;
+  }
   for (std::size_t i = 0; i < frames; ++i) {
     while (voice.phase >= kOne) {
       voice.phase -= kOne;

@@ -83,11 +83,17 @@ std::int16_t CmdChkpt(std::uint8_t /*opcode*/, ScenarioScene& scene) {
 // Holds the player's settings and forces those of a scripted sequence. The
 // forced values are never written to the settings record: while they are
 // held, the record stores the held ones (HeldPlayerSettings). A second
-// cfgsave holds the forced values.
+// cfgsave while the first is outstanding keeps the player's values held (with
+// what the player changed meanwhile) and forces the values again: holding the
+// forced ones would lose the player's settings for good.
 std::int16_t CmdCfgSave(std::uint8_t /*opcode*/, ScenarioScene& scene) {
-  const PlayerSettings live = LiveSettings();
-  for (int i = 0; i < 6; ++i) scene.savedSettings[i] = live.*kSavedFields[i];
-  scene.settingsSaved = 1;
+  if (scene.settingsSaved == 1) {
+    scene.TakePlayerChanges();
+  } else {
+    const PlayerSettings live = LiveSettings();
+    for (int i = 0; i < 6; ++i) scene.savedSettings[i] = live.*kSavedFields[i];
+    scene.settingsSaved = 1;
+  }
   ApplySettings(kForcedSettings);
   scene.stretchSettings = kForcedSettings;
   return ScenarioScene::kRunNext;

@@ -201,29 +201,29 @@ void HeadlessBackend::WaitForTurnLocked(std::unique_lock<std::mutex>& lock, Turn
 
 void HeadlessBackend::SetKey(std::uint8_t code, bool down) {
   std::lock_guard lock(mutex_);
-  keys_[code] = down ? 0x80 : 0;
+  latches_.keys[code].Set(down);
 }
 
 void HeadlessBackend::ReleaseAllKeys() {
   std::lock_guard lock(mutex_);
-  std::memset(keys_, 0, sizeof keys_);
+  for (ButtonLatch& key : latches_.keys) key.Set(false);
 }
 
 void HeadlessBackend::SetPointer(std::int32_t x, std::int32_t y) {
   std::lock_guard lock(mutex_);
-  mouse_.x = x;
-  mouse_.y = y;
+  pointer_.x = x;
+  pointer_.y = y;
 }
 
 void HeadlessBackend::SetButtons(bool left, bool right) {
   std::lock_guard lock(mutex_);
-  mouse_.left = left;
-  mouse_.right = right;
+  latches_.left.Set(left);
+  latches_.right.Set(right);
 }
 
 void HeadlessBackend::AddWheel(std::int32_t delta) {
   std::lock_guard lock(mutex_);
-  mouse_.wheel += delta;
+  wheel_ += delta;
 }
 
 void HeadlessBackend::PushEvent(WindowEvent event) {
@@ -310,14 +310,24 @@ void HeadlessBackend::PresentRect(const std::uint32_t* pixels, int width, int he
 
 void HeadlessBackend::ReadKeyboard(std::uint8_t keys[256]) {
   std::lock_guard lock(mutex_);
-  std::memcpy(keys, keys_, sizeof keys_);
+  latches_.ReadKeys(keys);
 }
 
 MouseSnapshot HeadlessBackend::ReadMouse() {
   std::lock_guard lock(mutex_);
-  MouseSnapshot snapshot = mouse_;
-  mouse_.wheel = 0;
+  MouseSnapshot snapshot;
+  snapshot.x = pointer_.x;
+  snapshot.y = pointer_.y;
+  snapshot.left = latches_.left.Read();
+  snapshot.right = latches_.right.Read();
+  snapshot.wheel = wheel_;
+  wheel_ = 0;
   return snapshot;
+}
+
+PointerPosition HeadlessBackend::ReadPointer() {
+  std::lock_guard lock(mutex_);
+  return pointer_;
 }
 
 void HeadlessBackend::ShowMessageBox(const std::string& text, const std::string& caption) {

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/input_latch.h"
 
 struct MessageBoxRecord {
   std::string text;
@@ -82,7 +83,10 @@ class HeadlessBackend : public Backend {
   std::uint64_t SleptMs() const { return slept_.load(); }
 
   // --- input script -------------------------------------------------------------
-  // Keys by DirectInput code; they stay down until set up again.
+  // Keys by DirectInput code; they stay down until set up again. Keys and
+  // buttons are latched as the real backend's are (platform/input_latch.h):
+  // a press and a release set between two reads read as down in the first
+  // read after them and up in the next.
   void SetKey(std::uint8_t code, bool down);
   void ReleaseAllKeys();
   // The pointer in client pixels; it may lie outside the window.
@@ -154,6 +158,7 @@ class HeadlessBackend : public Backend {
   bool GraphicsAvailable() override { return videoAvailable_ && graphicsAvailable_; }
   void ReadKeyboard(std::uint8_t keys[256]) override;
   MouseSnapshot ReadMouse() override;
+  PointerPosition ReadPointer() override;
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
  private:
@@ -173,8 +178,9 @@ class HeadlessBackend : public Backend {
   std::atomic<std::uint64_t> slept_{0};
 
   mutable std::mutex mutex_;  // input, events and message boxes
-  std::uint8_t keys_[256] = {};
-  MouseSnapshot mouse_;
+  InputLatches latches_;
+  PointerPosition pointer_;
+  std::int32_t wheel_ = 0;
   std::deque<WindowEvent> events_;
   std::vector<MessageBoxRecord> messageBoxes_;
 

@@ -6,14 +6,23 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +227,140 @@ PresentPath ChoosePresentPath(const char* framebufferAcceleration, const Rendere
   return PresentPath::Renderer;
 }
 
+namespace {
+
+// What SDL's renderer is and, for OpenGL, on what its context draws.
+RendererFacts DescribeRenderer(SDL_Renderer* renderer) {
+  RendererFacts facts;
+  SDL_RendererInfo info{};
+  if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return facts;
+  facts.exists = true;
+  facts.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  facts.name = info.name != nullptr ? info.name : "";
+  if (facts.name.rfind("opengl", 0) == 0 && SDL_GL_GetCurrentContext() != nullptr) {
+    // The renderer's context is current: its GL_RENDERER names the driver
+    // (llvmpipe and the like draw on the processor).
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
+      if (const unsigned char* text = getString(kGlRenderer)) facts.glRenderer = reinterpret_cast<const char*>(text);
+    }
+  }
+  return facts;
+}
+
+// The child's answer on the pipe: "1" or "0" for exists and software, the
+// name and the GL renderer, each on a line of its own.
+std::string EncodeFacts(const RendererFacts& facts) {
+  auto line = [](std::string text) {
+    for (char& c : text) {
+      if (c == '\n') c = ' ';
+    }
+    return text + '\n';
+  };
+  return line(facts.exists ? "1" : "0") + line(facts.software ? "1" : "0") + line(facts.name) + line(facts.glRenderer);
+}
+
+RendererFacts DecodeFacts(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    lines.push_back(text.substr(from, end - from));
+  }
+  // A cut answer (the child died writing it) tells nothing.
+  if (lines.size() != 4) return RendererFacts{};
+  return RendererFacts{lines[0] == "1", lines[1] == "1", lines[2], lines[3]};
+}
+
+// How long the child may take: a driver's first start can be slow, a
+// loaded machine slower.
+constexpr int kProbeLimitMs = 15000;
+
+[[noreturn]] void RunProbe(int answerFd, pid_t parent) {
+  // It dies with the program, also when that is killed.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
+  // Its window is none of the program's windows.
+  setenv("SDL_VIDEO_X11_WMCLASS", "lumo-probe", 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "lumo-probe", 1);
+  RendererFacts facts;
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    // As the program's window is made: hidden, then given the renderer.
+    if (SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN)) {
+      facts = DescribeRenderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
+    }
+  }
+  const std::string answer = EncodeFacts(facts);
+  for (std::size_t sent = 0; sent < answer.size();) {
+    const ssize_t n = write(answerFd, answer.data() + sent, answer.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  // No exit handlers, destructors or display shutdown of a copy of the
+  // program: the process goes, and what it loaded with it.
+  _exit(0);
+}
+
+}  // namespace
+
+RendererProbe::RendererProbe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    RunProbe(fds[1], parent);
+  }
+  close(fds[1]);
+  if (child < 0) {
+    close(fds[0]);
+    return;
+  }
+  child_ = child;
+  answerFd_ = fds[0];
+}
+
+RendererProbe::~RendererProbe() { EndChild(true); }
+
+RendererFacts RendererProbe::Result() {
+  if (answered_ || child_ <= 0) return facts_;
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kProbeLimitMs);
+  bool complete = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd ready{answerFd_, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;
+    char buffer[512];
+    const ssize_t n = read(answerFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      complete = n == 0;  // the child closed the pipe: all of it is here
+      break;
+    }
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  EndChild(!complete);
+  facts_ = complete ? DecodeFacts(answer) : RendererFacts{};
+  answered_ = true;
+  return facts_;
+}
+
+void RendererProbe::EndChild(bool kill) {
+  if (answerFd_ >= 0) close(answerFd_);
+  answerFd_ = -1;
+  if (child_ <= 0) return;
+  if (kill) ::kill(child_, SIGKILL);
+  while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
+}
+
 SdlBackend::SdlBackend() {
   SDL_SetMainReady();
   // The frame pacer alone sets the pace: no waiting for the vertical blank.
@@ -238,6 +381,10 @@ SdlBackend::SdlBackend() {
     framebufferHintSet_ = true;
   }
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Where the renderer's kind decides the path (no hint, or an empty one),
+  // a child process tries it now, while the program starts: one that draws
+  // on the processor then never loads here.
+  if (!framebufferHintSet_ || framebufferHint_.empty()) probe_ = std::make_unique<RendererProbe>();
   InstallCloseSignals();
   videoReady_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   if (!videoReady_) std::fprintf(stderr, "lumo: no video: %s\n", SDL_GetError());
@@ -256,6 +403,12 @@ std::uint64_t SdlBackend::NowMs() {
 }
 
 void SdlBackend::SleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// One sleep to the instant the clock turns past ms, not one wake-up a
+// millisecond.
+void SdlBackend::SleepPastMs(std::uint64_t ms) {
+  std::this_thread::sleep_until(start_ + std::chrono::milliseconds(ms + 1));
+}
 
 DesktopRect SdlBackend::Desktop() {
   SDL_DisplayMode mode{};
@@ -283,12 +436,21 @@ bool SdlBackend::CreateMainWindow(const std::string& caption, int clientWidth, i
     SDL_SetWindowIcon(window_, surface);
     SDL_FreeSurface(surface);
   }
-  // The present path: the accelerated renderer is made to see what it is
-  // (unless the hint already chose the window surface), and given up again
-  // when it draws in software.
+  // The present path. Unless the hint chose the window surface, the
+  // accelerated renderer is made here where the hint asks for it or the
+  // probe found one that does not draw in software, and the path follows
+  // what it is; where the probe could not be started, it is made to see
+  // what it is and given up again when it draws in software.
   const char* hint = framebufferHintSet_ ? framebufferHint_.c_str() : nullptr;
   RendererFacts facts;
-  if (!HintForcesWindowSurface(hint) && CreateRenderer()) facts = DescribeRenderer();
+  if (!HintForcesWindowSurface(hint)) {
+    const bool probed = probe_ != nullptr && probe_->Started();
+    if (probed) facts = probe_->Result();
+    probe_.reset();
+    if (!probed || ChoosePresentPath(hint, facts) == PresentPath::Renderer) {
+      facts = CreateRenderer() ? DescribeRenderer(renderer_) : RendererFacts{};
+    }
+  }
   path_ = ChoosePresentPath(hint, facts);
   if (path_ == PresentPath::WindowSurface) {
     DestroyRenderer();
@@ -336,25 +498,6 @@ void SdlBackend::DestroyRenderer() {
   textureCurrent_ = false;
 }
 
-RendererFacts SdlBackend::DescribeRenderer() {
-  RendererFacts facts;
-  SDL_RendererInfo info{};
-  if (renderer_ == nullptr || SDL_GetRendererInfo(renderer_, &info) != 0) return facts;
-  facts.exists = true;
-  facts.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  facts.name = info.name != nullptr ? info.name : "";
-  if (facts.name.rfind("opengl", 0) == 0 && SDL_GL_GetCurrentContext() != nullptr) {
-    // The renderer's context is current: its GL_RENDERER names the driver
-    // (llvmpipe and the like draw on the processor).
-    using GetString = const unsigned char* (*)(unsigned int);
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
-      if (const unsigned char* text = getString(kGlRenderer)) facts.glRenderer = reinterpret_cast<const char*>(text);
-    }
-  }
-  return facts;
-}
-
 bool SdlBackend::CreateFrameTexture(int width, int height) {
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -395,6 +538,8 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
   if (!videoReady_) return false;
   const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
   SDL_Event sdlEvent;
+  // Each SDL_PollEvent takes in what has reached us first.
+  eventsTakenAt_ = std::chrono::steady_clock::now();
   while (SDL_PollEvent(&sdlEvent) != 0) {
     switch (sdlEvent.type) {
       case SDL_QUIT:
@@ -412,11 +557,26 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
             closeReported_ = true;
             event->type = WindowEventType::Close;
             return true;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_GAINED: {
+            // What is held as the window comes back reads as pressed; the
+            // events that follow change it from there.
+            bool left = false;
+            bool right = false;
+            QueryPointer(&left, &right);
+            latches_.left.Set(left);
+            latches_.right.Set(right);
+            int count = 0;
+            const Uint8* state = SDL_GetKeyboardState(&count);
+            for (const KeyMapping& mapping : kKeyMap) {
+              latches_.keys[mapping.code].Set(mapping.scancode < count && state[mapping.scancode] != 0);
+            }
             event->type = WindowEventType::FocusGained;
             return true;
+          }
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Releases may now go elsewhere: every key and button is up.
             wheel_ = 0;
+            latches_.ReleaseAll();
             event->type = WindowEventType::FocusLost;
             return true;
           case SDL_WINDOWEVENT_EXPOSED:
@@ -433,12 +593,8 @@ bool SdlBackend::PollEvent(WindowEvent* event) {
             break;
         }
         break;
-      case SDL_MOUSEWHEEL:
-        // Only wheel turns given to our window while it has the focus.
-        if (sdlEvent.wheel.windowID != ourWindow || SDL_GetKeyboardFocus() != window_) break;
-        wheel_ += (sdlEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -120 : 120) * sdlEvent.wheel.y;
-        break;
       default:
+        TakeInputEvent(sdlEvent);
         break;
     }
   }
@@ -619,48 +775,132 @@ bool SdlBackend::VideoAvailable() { return videoReady_; }
 
 bool SdlBackend::GraphicsAvailable() { return videoReady_ && (window_ == nullptr || graphicsReady_); }
 
+void SdlBackend::TakeInputEvent(const SDL_Event& event) {
+  const Uint32 ourWindow = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      // Key events go to the window that has the keyboard focus.
+      if (event.key.windowID == ourWindow) {
+        if (const std::uint8_t code = DirectInputKeyCode(event.key.keysym.scancode); code != 0) {
+          latches_.keys[code].Set(event.type == SDL_KEYDOWN);
+        }
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // A button pressed over our window is ours until it is released, also
+      // outside the window.
+      if (event.button.windowID == ourWindow) {
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        if (event.button.button == SDL_BUTTON_LEFT) latches_.left.Set(down);
+        if (event.button.button == SDL_BUTTON_RIGHT) latches_.right.Set(down);
+      }
+      break;
+    case SDL_MOUSEWHEEL:
+      // Only wheel turns given to our window while it has the focus.
+      if (event.wheel.windowID == ourWindow && SDL_GetKeyboardFocus() == window_) {
+        wheel_ += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -120 : 120) * event.wheel.y;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::TakeInputEvents() {
+  // The events that reached us so far are taken in first, unless that was
+  // done a moment ago (the keyboard's and the mouse's reads of one frame):
+  // the latches, SDL's pointer and the focus are then those of this moment.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - eventsTakenAt_ >= kMoment) {
+    SDL_PumpEvents();
+    eventsTakenAt_ = now;
+  }
+  SDL_Event events[32];
+  for (const auto& [first, last] : {std::pair<Uint32, Uint32>{SDL_KEYDOWN, SDL_KEYUP},
+                                    std::pair<Uint32, Uint32>{SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL}}) {
+    int count = 0;
+    while ((count = SDL_PeepEvents(events, 32, SDL_GETEVENT, first, last)) > 0) {
+      for (int i = 0; i < count; ++i) TakeInputEvent(events[i]);
+    }
+  }
+}
+
 void SdlBackend::ReadKeyboard(std::uint8_t keys[256]) {
   std::memset(keys, 0, 256);
-  // SDL's key state follows the keys given to its windows; another
-  // program's keys never show here, and there is no global grab.
-  if (window_ == nullptr || SDL_GetKeyboardFocus() != window_) return;
-  int count = 0;
-  const Uint8* state = SDL_GetKeyboardState(&count);
-  for (const KeyMapping& mapping : kKeyMap) {
-    if (mapping.scancode < count && state[mapping.scancode] != 0) keys[mapping.code] = 0x80;
-  }
+  if (!videoReady_) return;
+  TakeInputEvents();
+  latches_.ReadKeys(keys);
+  // Another program's keys never show here: SDL sends a window only the
+  // keys given to it, and there is no global grab.
+  if (window_ == nullptr || SDL_GetKeyboardFocus() != window_) std::memset(keys, 0, 256);
 }
 
 MouseSnapshot SdlBackend::ReadMouse() {
   MouseSnapshot snapshot;
   if (!videoReady_) return snapshot;
+  TakeInputEvents();
+  const PointerPosition pointer = QueryPointer(nullptr, nullptr);
+  snapshot.x = pointer.x;
+  snapshot.y = pointer.y;
   snapshot.wheel = wheel_;
   wheel_ = 0;
   // Buttons count only while our window has the focus (the pointer itself
   // is reported always).
   const bool focused = window_ != nullptr && SDL_GetKeyboardFocus() == window_;
+  const bool left = latches_.left.Read();
+  const bool right = latches_.right.Read();
+  snapshot.left = focused && left;
+  snapshot.right = focused && right;
+  return snapshot;
+}
+
+PointerPosition SdlBackend::ReadPointer() {
+  if (!videoReady_) return PointerPosition{};
+  return QueryPointer(nullptr, nullptr);
+}
+
+PointerPosition SdlBackend::QueryPointer(bool* left, bool* right) {
   int windowWidth = 0;
   int windowHeight = 0;
   if (x11QueryPointer_ != nullptr) {
-    // The pointer relative to our window and the buttons, wherever the
-    // pointer is (also over the title bar or another window).
-    using QueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int x = 0;
     int y = 0;
-    unsigned int mask = 0;
-    if (reinterpret_cast<QueryPointer>(x11QueryPointer_)(static_cast<Display*>(x11Display_), x11Window_, &root, &child,
-                                                          &rootX, &rootY, &x, &y, &mask)) {
-      snapshot.left = focused && (mask & Button1Mask) != 0;
-      snapshot.right = focused && (mask & Button3Mask) != 0;
+    // Over our window with no button down, SDL follows the pointer by the
+    // window's own motion events: no question to the server is needed.
+    // Anywhere else (also over the title bar or another window), while a
+    // button is down (a drag may leave the window, where SDL would hold the
+    // pointer at its edge), and when the buttons themselves are asked for,
+    // the server says where the pointer is relative to our window and which
+    // buttons are down.
+    const bool buttonsAsked = left != nullptr || right != nullptr;
+    bool known = !buttonsAsked && SDL_GetMouseFocus() == window_ && SDL_GetMouseState(&x, &y) == 0;
+    if (!known) {
+      // Each question is a round trip to the server; the reads of one
+      // moment share its answer.
+      const auto now = std::chrono::steady_clock::now();
+      if (buttonsAsked || !pointerAnswered_ || now - pointerAskedAt_ >= kMoment) {
+        using QueryPointerFunction = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        pointerAnswered_ = reinterpret_cast<QueryPointerFunction>(x11QueryPointer_)(
+            static_cast<Display*>(x11Display_), x11Window_, &root, &child, &rootX, &rootY, &pointerX_, &pointerY_,
+            &pointerMask_);
+        pointerAskedAt_ = now;
+      }
+      known = pointerAnswered_;
+      x = pointerX_;
+      y = pointerY_;
+      if (known && left != nullptr) *left = (pointerMask_ & Button1Mask) != 0;
+      if (known && right != nullptr) *right = (pointerMask_ & Button3Mask) != 0;
+    }
+    if (known) {
       SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
       const ClientPoint client = ClientPointOfWindowPoint(x, y, windowWidth, windowHeight, clientWidth_, clientHeight_);
-      snapshot.x = client.x;
-      snapshot.y = client.y;
-      return snapshot;
+      return PointerPosition{client.x, client.y};
     }
   }
   int globalX = 0;
@@ -668,13 +908,9 @@ MouseSnapshot SdlBackend::ReadMouse() {
   // The global state: the pointer and the buttons also outside the window,
   // as the system's cursor position is.
   const Uint32 buttons = SDL_GetGlobalMouseState(&globalX, &globalY);
-  snapshot.left = focused && (buttons & SDL_BUTTON_LMASK) != 0;
-  snapshot.right = focused && (buttons & SDL_BUTTON_RMASK) != 0;
-  if (window_ == nullptr) {
-    snapshot.x = globalX;
-    snapshot.y = globalY;
-    return snapshot;
-  }
+  if (left != nullptr) *left = (buttons & SDL_BUTTON_LMASK) != 0;
+  if (right != nullptr) *right = (buttons & SDL_BUTTON_RMASK) != 0;
+  if (window_ == nullptr) return PointerPosition{globalX, globalY};
   int windowX = 0;
   int windowY = 0;
   SDL_GetWindowPosition(window_, &windowX, &windowY);
@@ -682,9 +918,7 @@ MouseSnapshot SdlBackend::ReadMouse() {
   // Scale 1 and no bars in a window; the letterbox in full screen.
   const ClientPoint client = ClientPointOfWindowPoint(globalX - windowX, globalY - windowY, windowWidth, windowHeight,
                                                       clientWidth_, clientHeight_);
-  snapshot.x = client.x;
-  snapshot.y = client.y;
-  return snapshot;
+  return PointerPosition{client.x, client.y};
 }
 
 void SdlBackend::ShowMessageBox(const std::string& text, const std::string& caption) {

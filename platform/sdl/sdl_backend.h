@@ -11,11 +11,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/input_latch.h"
 
 // The DirectInput key code of an SDL scancode (a USB usage number); 0 for
 // keys the table leaves out.
@@ -67,10 +69,43 @@ PresentPath ChoosePresentPath(const char* framebufferAcceleration, const Rendere
 // "software", in any case).
 bool HintForcesWindowSurface(const char* framebufferAcceleration);
 
+// Learns what SDL's accelerated renderer of a hidden window would be, in a
+// child process forked for the purpose: the renderer, and with it any
+// OpenGL driver and its threads, is loaded and dropped there, never here.
+// The child starts at once and works while its maker goes on; Result()
+// waits for its answer (no renderer when it failed, crashed or did not
+// answer within a few seconds). Fork before this process has threads or a
+// display connection: before SDL_Init.
+//
+//   RendererProbe probe;
+//   ...
+//   const RendererFacts facts = probe.Result();
+class RendererProbe {
+ public:
+  RendererProbe();
+  ~RendererProbe();
+  RendererProbe(const RendererProbe&) = delete;
+  RendererProbe& operator=(const RendererProbe&) = delete;
+
+  // Whether the child was started (false when pipe or fork failed).
+  bool Started() const { return child_ > 0 || answered_; }
+  // The child's answer; the first call waits for it and reaps the child.
+  RendererFacts Result();
+
+ private:
+  void EndChild(bool kill);
+
+  int child_ = -1;
+  int answerFd_ = -1;
+  bool answered_ = false;
+  RendererFacts facts_;
+};
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+union SDL_Event;
 
 class SdlBackend : public Backend {
  public:
@@ -81,6 +116,7 @@ class SdlBackend : public Backend {
 
   std::uint64_t NowMs() override;
   void SleepMs(std::uint32_t ms) override;
+  void SleepPastMs(std::uint64_t ms) override;
 
   DesktopRect Desktop() override;
   bool CreateMainWindow(const std::string& caption, int clientWidth, int clientHeight, int x, int y) override;
@@ -93,8 +129,12 @@ class SdlBackend : public Backend {
   bool VideoAvailable() override;
   bool GraphicsAvailable() override;
 
+  // Keys and buttons come from the window's key and button events, so that
+  // none is lost between two reads; each read takes in the events that have
+  // arrived by then.
   void ReadKeyboard(std::uint8_t keys[256]) override;
   MouseSnapshot ReadMouse() override;
+  PointerPosition ReadPointer() override;
 
   void ShowMessageBox(const std::string& text, const std::string& caption) override;
 
@@ -107,7 +147,6 @@ class SdlBackend : public Backend {
   // is none.
   bool CreateRenderer();
   void DestroyRenderer();
-  RendererFacts DescribeRenderer();
   // One present on the current path, the whole frame or only `changed`
   // (null: all of it); false when it failed.
   bool PresentOnPath(const std::uint32_t* pixels, int width, int height, int pitch, const Rect* changed);
@@ -117,6 +156,15 @@ class SdlBackend : public Backend {
   void Reshow();
   // The other path after a failed present, once.
   bool FallBack();
+  // Takes a key, button or wheel event of our window into the input; any
+  // other event changes nothing.
+  void TakeInputEvent(const SDL_Event& event);
+  // Takes every key, button and wheel event that has arrived by now, ahead
+  // of the other events.
+  void TakeInputEvents();
+  // The pointer in client pixels and, when `left` and `right` are given,
+  // whether those buttons are down now, wherever the pointer is.
+  PointerPosition QueryPointer(bool* left, bool* right);
 
   const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   bool videoReady_ = false;
@@ -130,6 +178,9 @@ class SdlBackend : public Backend {
   bool graphicsReady_ = false;
   std::string framebufferHint_;  // SDL_FRAMEBUFFER_ACCELERATION as the user set it
   bool framebufferHintSet_ = false;
+  // Asks a child process for the renderer's kind where the hint leaves it
+  // to that; null where it does not or once the answer is in.
+  std::unique_ptr<RendererProbe> probe_;
   // Whether the path's copy of the frame (the texture, or the window surface
   // with its bars) holds the whole last frame, so that a changed rectangle
   // is enough; false after a switch, a new surface or a failed present.
@@ -148,11 +199,24 @@ class SdlBackend : public Backend {
   int displayMode_ = 0;
   bool closeReported_ = false;
   std::int32_t wheel_ = 0;  // DirectInput units since the last ReadMouse
-  // On X11 the pointer is asked of the X server itself (XQueryPointer, found
-  // in the Xlib that SDL has loaded): SDL's global mouse state is only
-  // refreshed by raw input events, which not every server sends.
+  InputLatches latches_;
+  // On X11 the pointer off our window (or with a button down) is asked of
+  // the X server itself (XQueryPointer, found in the Xlib that SDL has
+  // loaded): SDL's global mouse state is only refreshed by raw input events,
+  // which not every server sends.
   void* x11Display_ = nullptr;
   unsigned long x11Window_ = 0;
   void* x11QueryPointer_ = nullptr;
+  // Reads of the pointer this close together are of one moment (a frame
+  // reads it twice, microseconds apart): they share one intake of events
+  // and one answer of the server.
+  static constexpr std::chrono::microseconds kMoment{1000};
+  std::chrono::steady_clock::time_point eventsTakenAt_;
+  // The server's last answer (pointer in window coordinates, button mask).
+  std::chrono::steady_clock::time_point pointerAskedAt_;
+  bool pointerAnswered_ = false;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+  unsigned int pointerMask_ = 0;
   std::mutex messageBoxMutex_;
 };

@@ -6,7 +6,11 @@
 
 namespace {
 
-constexpr int kFramesPerCallback = 1024;
+// 43 ms at 48 kHz: a sound starts at most that much after it is asked for
+// (a held menu sound at the next callback). Each callback is a wake-up of
+// the audio thread, which costs more than mixing its frames: half as many
+// as with 1024 frames.
+constexpr int kFramesPerCallback = 2048;
 
 void MixCallback(void* /*userdata*/, Uint8* stream, int length) {
   MixWaveOut(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(length) / 4);

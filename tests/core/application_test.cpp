@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -197,6 +201,21 @@ TEST(MainLoopTest, CloseRequestEndsTheRunWithZero) {
   EXPECT_EQ(GetGraphicsDevice().device, nullptr);
   EXPECT_EQ(renderStateDevice, nullptr);
   ResetCoreGlobals();
+}
+
+// The screenshot of the last save visit from the game does not outlive the
+// program.
+TEST_F(EngineFixture, ShutDownDeletesTheScreenshot) {
+  const std::filesystem::path directory =
+      std::filesystem::path(testing::TempDir()) / ("lumo-shut-down-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory / "data");
+  const std::filesystem::path screenshot = directory / "data" / "TEMP.DAT";
+  std::ofstream(screenshot) << "picture";
+  application->exeDir = directory.string() + "/";
+  delete application;
+  application = nullptr;
+  EXPECT_FALSE(std::filesystem::exists(screenshot));
+  std::filesystem::remove_all(directory);
 }
 
 // The test program's directory has no archives: the loader stops on the

@@ -6,17 +6,25 @@
 
 namespace {
 
+// Each frame the states set one after the other before the devices are
+// read: a press and release in the same frame are what a quick click or a
+// late frame brings.
 struct ButtonCase {
   const char* name;
-  std::vector<bool> down;                // per frame
-  std::vector<ButtonState> expected;  // per frame
+  std::vector<std::vector<bool>> down;  // per frame, in the order set
+  std::vector<ButtonState> expected;    // per frame
 };
 
 const ButtonCase kButtonCases[] = {
-    {"held then released", {true, true, true, false, false},
+    {"held then released", {{true}, {true}, {true}, {false}, {false}},
      {ButtonPressed, ButtonHeld, ButtonHeld, ButtonReleased, ButtonUp}},
-    {"down up down", {true, false, true}, {ButtonPressed, ButtonReleased, ButtonHeld}},
-    {"up stays up", {false, false}, {ButtonUp, ButtonUp}},
+    {"down up down", {{true}, {false}, {true}}, {ButtonPressed, ButtonReleased, ButtonHeld}},
+    {"up stays up", {{false}, {false}}, {ButtonUp, ButtonUp}},
+    {"pressed and released before a read", {{true, false}, {}, {}}, {ButtonPressed, ButtonReleased, ButtonUp}},
+    {"released and pressed again before a read", {{true}, {false, true}, {}, {}},
+     {ButtonPressed, ButtonReleased, ButtonHeld, ButtonHeld}},
+    {"a click and a press before a read: the press", {{true, false, true}, {}, {false}},
+     {ButtonPressed, ButtonHeld, ButtonReleased}},
 };
 
 class InputTest : public EngineFixture {
@@ -31,22 +39,24 @@ class InputTest : public EngineFixture {
 TEST_F(InputTest, KeysAndMouseButtonsFollowTheButtonRule) {
   for (const ButtonCase& c : kButtonCases) {
     SCOPED_TRACE(c.name);
-    for (std::size_t frame = 0; frame < c.down.size(); ++frame) {
-      backend.SetKey(DIK_RETURN, c.down[frame]);
-      backend.SetButtons(c.down[frame], false);
+    for (std::size_t frame = 0; frame < c.expected.size(); ++frame) {
+      for (const bool down : c.down[frame]) {
+        backend.SetKey(DIK_RETURN, down);
+        backend.SetButtons(down, down);
+      }
       GetKeyboardInput().Update();
       GetMouseInput().Update();
       EXPECT_EQ(GetKeyboardInput().state[DIK_RETURN], c.expected[frame]) << "frame " << frame;
       EXPECT_EQ(GetMouseInput().leftButton, c.expected[frame]) << "frame " << frame;
+      EXPECT_EQ(GetMouseInput().rightButton, c.expected[frame]) << "frame " << frame;
       EXPECT_EQ(GetKeyboardInput().state[DIK_ESCAPE], ButtonUp);
-      EXPECT_EQ(GetMouseInput().rightButton, ButtonUp);
     }
     backend.SetKey(DIK_RETURN, false);
     backend.SetButtons(false, false);
-    GetKeyboardInput().Update();
-    GetMouseInput().Update();
-    GetKeyboardInput().Update();
-    GetMouseInput().Update();
+    for (int frame = 0; frame < 3; ++frame) {
+      GetKeyboardInput().Update();
+      GetMouseInput().Update();
+    }
   }
 }
 

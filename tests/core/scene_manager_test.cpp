@@ -7,6 +7,7 @@
 #include "drawables/mask.h"
 #include "engine_fixture.h"
 #include "sound/sound_sets.h"
+#include "support/wait_limit.h"
 #include "text/letter.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST_F(EngineFixture, FirstFrameAfterTheBootIsOpaqueBlack) {
   ASSERT_TRUE(BuildProgramPaths(std::string(LUMO_GAME_DIR) + "/lumo", &application->exeDir, &application->archivePath));
   SceneManager manager;
   LoadQueue& queue = GetLoadQueue();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
 
   // The fonts and the script come first, then the pictures are queued.
   while (bootLoadState == -1) {

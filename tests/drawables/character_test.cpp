@@ -111,6 +111,11 @@ TEST(Character, MissingFaceTexturesLeaveThePartsOut) {
   EXPECT_EQ(eyesOnly.mouths, nullptr);
   ASSERT_NE(eyesOnly.eyes, nullptr);
   EXPECT_EQ(eyesOnly.eyes[0].size[0], 256.0f);
+  // Without mouths the eyes still go with the body.
+  eyesOnly.StartMove(1, 0, 0, 30, 0);
+  eyesOnly.Update();
+  EXPECT_EQ(eyesOnly.eyes[2].position[0], 30.0f);
+  EXPECT_EQ(eyesOnly.eyes[2].vertices[0].x, 29.5f);
 }
 
 TEST(Character, TalkCyclesTheMouthThenShowsTheFinalFrame) {
@@ -118,9 +123,11 @@ TEST(Character, TalkCyclesTheMouthThenShowsTheFinalFrame) {
     std::int32_t type, length, finalFrame;
     std::vector<std::pair<int, int>> frameAtUpdate;
   } cases[] = {
-      {0, 100, 0, {{1, 0}, {7, 0}, {8, 2}, {15, 2}, {16, 1}, {24, 0}, {32, 2}, {40, 1}, {96, 1}, {99, 1}, {100, 0}, {150, 0}}},
+      {0, 100, 0, {{1, 0}, {7, 0}, {8, 2}, {15, 2}, {16, 1}, {24, 0}, {32, 2}, {40, 1}, {48, 0}, {56, 1}, {64, 2},
+                   {72, 0}, {80, 2}, {88, 0}, {96, 1}, {99, 1}, {100, 0}, {150, 0}}},
       {3, 20, 1, {{1, 0}, {7, 0}, {8, 2}, {19, 2}, {20, 1}, {30, 1}}},
-      {2, 200, 1, {{8, 1}, {16, 2}, {88, 1}, {96, 2}, {104, 2}, {112, 1}}},
+      {2, 200, 1, {{8, 1}, {16, 2}, {24, 2}, {32, 2}, {40, 1}, {48, 2}, {56, 1}, {64, 1}, {72, 1}, {80, 2}, {88, 1},
+                   {96, 2}, {104, 2}, {112, 1}}},
       // Final frames beyond the three mouths are held to the nearest one.
       {0, 10, 7, {{10, 2}}},
       {0, 10, -3, {{10, 0}}},
@@ -173,13 +180,23 @@ TEST(Character, GroupAnimationsMoveEveryPart) {
   ch.Init(kWhite, 10, textures.data(), 100, 100, 0, 0, 0, 512);
   ch.StartMove(2, 0, 0, 40, 20);
   ch.StartAlphaFade(2, 1, 0);
+  ch.StartScale(100, 120, 2);
+  ch.StartZoom(130, 2, 50, 100);
+  ch.StartRotate(0, -6, 2);
   ch.Update();
   ch.Update();
+  EXPECT_FLOAT_EQ(ch.angle, -6.0f);
+  // Body-sized face parts are scaled, zoomed and turned exactly as the body.
   for (const Square2D* part : {static_cast<const Square2D*>(&ch), static_cast<const Square2D*>(&ch.mouths[2]),
                                static_cast<const Square2D*>(&ch.eyes[1])}) {
     EXPECT_EQ(part->position[0], 40.0f);
     EXPECT_EQ(part->position[1], 20.0f);
     EXPECT_EQ(part->colour[3], 0.0f);
+    EXPECT_EQ(part->angle, ch.angle);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(part->corners[i][0], ch.corners[i][0]) << i;
+      EXPECT_EQ(part->corners[i][1], ch.corners[i][1]) << i;
+    }
   }
 }
 

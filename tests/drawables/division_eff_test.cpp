@@ -1,5 +1,7 @@
 #include "drawables/division_eff.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,52 @@ TEST(DivisionEff, PatternOneFliesInFromTheEdges) {
   UpdateStrips(eff, 30);
   ExpectCovers(eff.strips[0], 391, -600, 410, 0);
   ExpectCovers(eff.strips[1], 800, 291, 1191, 310);
+}
+
+TEST(DivisionEff, EachPatternFliesItsBarsInAndBackOut) {
+  struct Bar {
+    float w, h;
+    float fromX, fromY, toX, toY, outX, outY;
+  };
+  const struct {
+    std::int32_t pattern;
+    std::vector<Bar> bars;
+  } cases[] = {
+      {1, {{19, 600, 391, -600, 391, 0, 391, -600}, {391, 19, 800, 291, 410, 291, 800, 291}}},
+      {2, {{19, 600, 391, -600, 390, 0, 391, -600}, {391, 19, -390, 291, 0, 291, -390, 291}}},
+      {3, {{800, 19, -800, 291, 0, 291, -800, 291}, {19, 290, 391, 600, 391, 310, 391, 600}}},
+      {4, {{800, 19, -800, 290, 0, 290, -800, 291}, {19, 291, 391, -310, 391, 0, 391, -310}}},
+      {5, {{19, 600, 391, -600, 391, 0, 391, -600}, {800, 19, -800, 291, 0, 291, -800, 291}}},
+      {7,
+       {{800, 19, -800, 291, 0, 291, -800, 290},
+        {19, 600, 257, -600, 257, 0, 257, -600},
+        {19, 600, 525, -600, 525, 0, 525, -600}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pattern " << c.pattern);
+    DivisionEff eff;
+    eff.StartIn(6, 0);  // the eight bars of the last layout stand: the new one clears them
+    UpdateStrips(eff, 1);
+    eff.StartIn(c.pattern, 10);
+    for (std::size_t s = 0; s < c.bars.size(); ++s) {
+      EXPECT_EQ(eff.strips[s].position[0], c.bars[s].fromX) << s;
+      EXPECT_EQ(eff.strips[s].position[1], c.bars[s].fromY) << s;
+    }
+    UpdateStrips(eff, 10);
+    for (int s = 0; s < DivisionEff::kStripCount; ++s) {
+      const Bar bar = s < static_cast<int>(c.bars.size()) ? c.bars[s] : Bar{};
+      EXPECT_EQ(eff.strips[s].size[0], bar.w) << s;
+      EXPECT_EQ(eff.strips[s].size[1], bar.h) << s;
+      EXPECT_NEAR(eff.strips[s].position[0], bar.toX, 1e-3f) << s;
+      EXPECT_NEAR(eff.strips[s].position[1], bar.toY, 1e-3f) << s;
+    }
+    eff.StartOut(10, c.pattern);
+    UpdateStrips(eff, 10);
+    for (std::size_t s = 0; s < c.bars.size(); ++s) {
+      EXPECT_NEAR(eff.strips[s].position[0], c.bars[s].outX, 1e-3f) << s;
+      EXPECT_NEAR(eff.strips[s].position[1], c.bars[s].outY, 1e-3f) << s;
+    }
+  }
 }
 
 TEST(DivisionEff, PatternSixStandsAfterOneUpdate) {

@@ -30,9 +30,11 @@ std::vector<int> ShockChanges(std::uint8_t type) {
 }
 
 TEST(ShockEff, FramesFollowTheDurationsOfTheirType) {
-  EXPECT_EQ(ShockChanges(6), (std::vector<int>{6, 10, 16, 20, -24}));
-  EXPECT_EQ(ShockChanges(0), (std::vector<int>{4, 8, 12, 16, -20}));
-  EXPECT_EQ(ShockChanges(3), (std::vector<int>{4, 10, 14, 18, -22}));
+  const std::vector<int> even = {4, 8, 12, 16, -20};
+  const std::vector<int> longSecond = {4, 10, 14, 18, -22};
+  const std::vector<int> expected[9] = {even, even, even, longSecond, longSecond, even, {6, 10, 16, 20, -24},
+                                        longSecond, even};
+  for (std::uint8_t type = 0; type < 9; ++type) EXPECT_EQ(ShockChanges(type), expected[type]) << int{type};
   // Types beyond the table take type 0's timing.
   EXPECT_EQ(ShockChanges(9), ShockChanges(0));
   EXPECT_EQ(ShockChanges(255), ShockChanges(0));
@@ -73,7 +75,11 @@ TEST(Effect_Flame, BandsSwayOnOneRibbon) {
   EXPECT_NEAR(flame.bands[5].vertices[0].x, -150.0f, 1e-3f);
   EXPECT_NEAR(flame.bands[5].vertices[1].x, 1898.0f, 1e-3f);
   EXPECT_NEAR(flame.reference.vertices[0].x, -300.0f, 1e-3f);
-  EXPECT_EQ(flame.bands[4].vertices[2].x, flame.bands[5].vertices[0].x);
+  // Each band's bottom edge is the next band's top edge, from the first band on.
+  for (int i = 1; i < Effect_Flame::kBandCount; ++i) {
+    EXPECT_EQ(flame.bands[i - 1].vertices[2].x, flame.bands[i].vertices[0].x) << i;
+    EXPECT_EQ(flame.bands[i - 1].vertices[3].x, flame.bands[i].vertices[1].x) << i;
+  }
   EXPECT_EQ(flame.bands[9].vertices[3].x, flame.reference.vertices[1].x);
   EXPECT_EQ(flame.bands[5].vertices[0].y, 511.5f);
   EXPECT_EQ(flame.bands[5].colour[3], 0.5f);

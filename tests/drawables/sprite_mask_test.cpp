@@ -104,20 +104,43 @@ TEST(Letterbox, StartsInvisibleAndSlidesBackOut) {
   EXPECT_EQ(box.bars[0].size[0], 800.0f);
   EXPECT_EQ(box.bars[0].size[1], 512.0f);
 
-  box.SlideIn(30, 100, 500);
-  for (int k = 0; k < 30; ++k) {
+  // The bar with the shorter way back leaves from further out, so that both
+  // leave the screen together.
+  const Slide cases[] = {
+      {100, 500, -412, -512, 500, 800},
+      {100, 550, -412, -512, 550, 850},
+      {50, 500, -462, -562, 500, 800},
+  };
+  for (const Slide& c : cases) {
+    SCOPED_TRACE(testing::Message() << "top " << c.top << " bottom " << c.bottom);
+    box.SlideIn(30, c.top, c.bottom);
+    for (int k = 0; k < 30; ++k) {
+      box.bars[0].Update();
+      box.bars[1].Update();
+    }
+    box.bars[0].position[1] = c.topFrom;  // exactly where the slide ends
+    box.bars[1].position[1] = c.bottomFrom;
+    box.SlideOut(30);
+    for (int k = 0; k < 30; ++k) {
+      box.bars[0].Update();
+      box.bars[1].Update();
+    }
+    EXPECT_NEAR(box.bars[0].position[1], c.topTo, 1e-3f);
+    EXPECT_NEAR(box.bars[1].position[1], c.bottomTo, 1e-3f);
+  }
+}
+
+TEST(Letterbox, FadeTakesBothBarsAwayWhereTheyStand) {
+  Letterbox box;
+  box.SlideIn(1, 100, 500);
+  box.StartFade(4, 1, 0);
+  for (int k = 0; k < 4; ++k) {
     box.bars[0].Update();
     box.bars[1].Update();
+    for (int b = 0; b < 2; ++b) EXPECT_FLOAT_EQ(box.bars[b].colour[3], 0.75f - 0.25f * k) << "bar " << b;
   }
-  box.bars[0].position[1] = -412;  // exactly where the slide ends
-  box.bars[1].position[1] = 500;
-  box.SlideOut(30);
-  for (int k = 0; k < 30; ++k) {
-    box.bars[0].Update();
-    box.bars[1].Update();
-  }
-  EXPECT_NEAR(box.bars[0].position[1], -512, 1e-3f);
-  EXPECT_NEAR(box.bars[1].position[1], 800, 1e-3f);
+  EXPECT_EQ(box.bars[0].position[1], -412.0f);
+  EXPECT_EQ(box.bars[1].position[1], 500.0f);
 }
 
 TEST(Letterbox, ZeroFrameSlideStaysAtTheStart) {

@@ -154,18 +154,30 @@ TEST(Square2D, ZoomAtDoublesAboutTheCentre) {
 }
 
 TEST(Square2D, ZoomGrowsSidewaysAndUpFromTheBottomEdge) {
-  Square2D quad;
-  quad.SetRect(0, 0, 200, 100);
-  quad.zoomPercent = 100;
-  quad.StartZoom(150, 2, 100, 100);  // k = 0.5, pivot on the bottom edge
-  quad.Update();
-  quad.Update();
-  const float expected[4][2] = {{-50, -50}, {250, -50}, {-50, 100}, {250, 100}};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(quad.corners[i][0], expected[i][0]) << i;
-    EXPECT_EQ(quad.corners[i][1], expected[i][1]) << i;
+  // k = 0.5 in each case: px * k on each side, py * k above, (h - py) * k below.
+  const struct {
+    float w, h, px, py;
+    float expected[4][2];
+  } cases[] = {
+      {200, 100, 100, 100, {{-50, -50}, {250, -50}, {-50, 100}, {250, 100}}},
+      // A standing character: half its width across, its height up.
+      {100, 200, 50, 200, {{-25, -100}, {125, -100}, {-25, 200}, {125, 200}}},
+      {100, 200, 50, 100, {{-25, -50}, {125, -50}, {-25, 250}, {125, 250}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " about " << c.px << "," << c.py);
+    Square2D quad;
+    quad.SetRect(0, 0, c.w, c.h);
+    quad.zoomPercent = 100;
+    quad.StartZoom(150, 2, c.px, c.py);
+    quad.Update();
+    quad.Update();
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(quad.corners[i][0], c.expected[i][0]) << i;
+      EXPECT_EQ(quad.corners[i][1], c.expected[i][1]) << i;
+    }
+    EXPECT_EQ(quad.zoomPercent, 150);
   }
-  EXPECT_EQ(quad.zoomPercent, 150);
 }
 
 TEST(Square2D, ZeroFrameAnimationsStoreNoStepAndChangeNothing) {

@@ -6,6 +6,8 @@
 #   2. a second instance shows "多重起動のため終了します。" (dismissed here with
 #      Return), creates no window and exits with -1 (255);
 #   3. a close request ends the first instance with exit code 0.
+# Under Xvfb SDL's renderer would draw on the processor: the game shows its
+# frames through the window surface and holds no OpenGL (step 1).
 # There is no window manager under Xvfb, and `xdotool windowclose` destroys
 # the window under the client instead of asking it to close, so the probe
 # sends the close request (WM_DELETE_WINDOW) the way a window manager does.
@@ -32,6 +34,7 @@ if [ -z "${LUMO_E2E_INSIDE_XVFB:-}" ]; then
 fi
 
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+unset SDL_FRAMEBUFFER_ACCELERATION
 work="$(mktemp -d)"
 first=""
 second=""
@@ -96,6 +99,9 @@ poll 300 bash -c "xwininfo -id $window | grep -q 'Map State: IsViewable'" || fai
 kill -0 "$first" 2> /dev/null || fail "the game ended by itself: $(cat "$work/first.err")"
 has_error_box && fail "the game shows a message box: $(cat "$work/first.err")"
 xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "window was unmapped"
+# The renderer was tried in a child process that took its OpenGL with it.
+gl="$(grep -E '/libGL\.|/libGLX|/libEGL|/libLLVM|_dri\.so' "/proc/$first/maps" | head -1)"
+[ -z "$gl" ] || fail "the game holds OpenGL after choosing how to present: $gl"
 
 # --- 2. a second instance -----------------------------------------------------
 "$game" > "$work/second.out" 2> "$work/second.err" 9>&- &

@@ -4,7 +4,9 @@
 # built archives and whose save/ holds a click-mode settings record made by
 # mksave. xdotool plays:
 #
-#   title -> はじめから -> chapter 1's first page -> right click -> セーブ
+#   title -> 環境設定 (one xdotool click: pressed and released at once)
+#   -> the settings' close button -> title -> はじめから
+#   -> chapter 1's first page -> right click -> セーブ
 #   -> slot 1 -> セーブする -> はい -> back to the game -> タイトルへ戻る
 #   -> はい -> the title's つづきから (save and load) -> slot 1 -> ロードする
 #   -> はい
@@ -93,13 +95,15 @@ fail() {
 # --- the play ---------------------------------------------------------------
 # One row per step: the name of the screen it leads to, the pointer
 # (client pixels), the button clicked there (none: the pointer is only
-# moved), the frames the headless run waits after the click before it takes
+# moved; tap: the left button as one xdotool click, with no time between
+# the press and the release), the frames the headless run waits after the click before it takes
 # its picture (for the page: after the label first_page), the seconds the
 # window is given to show the same, and whether slot 1 is masked (it holds
 # the real save from the save on). The pointer stays where it clicked, and
 # the game's cursor cell there is masked.
 #
-# The save screen's slot 1 frame is at (42,136); its menu opens to its
+# The title's 環境設定 is at (600,310), the settings' close button at
+# (690,48). The save screen's slot 1 frame is at (42,136); its menu opens to its
 # right, the confirmation over the menu. The right-click menu's panel is at
 # (528,264): タイトルへ戻る is its first row, セーブ its fourth. Coming back
 # from the save screen the menu is still open (a right click would close
@@ -107,6 +111,8 @@ fail() {
 steps=(
   # name          x    y    button frames seconds slot1
   "title          900  700  none   61     90      no"
+  "settings       600  310  tap    150    30      no"
+  "title-back     690  48   left   200    30      no"
   "page           600  210  left   300    60      no"
   "menu           400  300  right  20     30      no"
   "save-screen    600  372  left   150    30      no"
@@ -150,6 +156,8 @@ script="$out/reference.play"
     echo "wait frames 2"
     if [ "$name" = title ]; then
       echo "wait scene title"
+    elif [ "$button" = tap ]; then
+      echo "click left"
     else
       echo "click $button"
     fi
@@ -240,6 +248,14 @@ press() {
   local x="$1" y="$2" button="$3"
   xdotool mousemove --window "$window" "$x" "$y"
   [ "$button" = none ] && return
+  if [ "$button" = tap ]; then
+    sleep 0.1
+    # Press and release in one go, both between two of the game's frames
+    # (as a quick tap on a touchpad arrives): the click must still count.
+    xdotool click 1
+    sleep 0.2
+    return
+  fi
   local code=1
   [ "$button" = right ] && code=3
   sleep 0.1

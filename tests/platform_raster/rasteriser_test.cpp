@@ -42,6 +42,12 @@ struct FastPaths {
   ~FastPaths() { raster::SetFastPathsEnabled(true); }
 };
 
+// Restores the widest vectors after a test that limited them, also when it
+// stops at a failed assertion.
+struct VectorLimit {
+  ~VectorLimit() { raster::LimitVectors(raster::Vectors::Avx512); }
+};
+
 constexpr Color kBlack = 0xFF000000u;
 constexpr Color kHalfGrey = 0xFF808080u;  // 50% white over black, once
 
@@ -550,6 +556,31 @@ TEST_F(RasteriserTest, FastPathsEqualTheGeneralPathOnAlphaRuns) {
   reference->Release();
 }
 
+// A clear fills exactly its clip, whole rows or parts of them, at every
+// vector width, and forces the alpha to 0xFF.
+TEST_F(RasteriserTest, ClearFillsExactlyItsClip) {
+  const raster::Clip clips[] = {{}, {0, 10, 800, 20}, {3, 5, 4, 9}, {17, 100, 32, 103}, {1, 598, 800, 600},
+                                {0, 0, 799, 2}};
+  std::vector<std::uint32_t> target(800 * 600);
+  const VectorLimit restore;
+  for (const raster::Vectors widest : {raster::Vectors::Baseline, raster::Vectors::Avx2, raster::Vectors::Avx512}) {
+    raster::LimitVectors(widest);
+    for (const raster::Clip& clip : clips) {
+      for (std::size_t i = 0; i < target.size(); ++i) target[i] = static_cast<std::uint32_t>(i) | 0xFF000000u;
+      raster::ClearTarget(target.data(), 0x00123456u, clip);
+      for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+          const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+          const std::uint32_t expected = inside ? 0xFF123456u : static_cast<std::uint32_t>(y * 800 + x) | 0xFF000000u;
+          ASSERT_EQ(target[y * 800 + x], expected) << x << "," << y << " clip " << clip.left << "," << clip.top << ","
+                                                   << clip.right << "," << clip.bottom << " vectors "
+                                                   << static_cast<int>(widest);
+        }
+      }
+    }
+  }
+}
+
 // The vector spans (additive LINEAR rows, point sampled rows written or
 // blended over, fading pictures copied one to one, translucent fills), at
 // every vector width the processor offers, give the
@@ -643,6 +674,7 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
     target->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, d.quad.data(), sizeof(TestVertex));
     target->SetTexture(0, nullptr);
   };
+  const VectorLimit restore;
   for (const raster::Vectors widest : {raster::Vectors::Baseline, raster::Vectors::Avx2, raster::Vectors::Avx512}) {
     raster::LimitVectors(widest);
     device->Clear(0, nullptr, kClearTarget, 0xFF102030u, 1.0f, 0);
@@ -660,7 +692,6 @@ TEST_F(RasteriserTest, VectorSpansEqualTheGeneralPath) {
           << "draw " << k << " vectors " << static_cast<int>(widest);
     }
   }
-  raster::LimitVectors(raster::Vectors::Avx512);
   reference->Release();
 }
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "drawables/mask.h"
 #include "drawables/golden_image.h"
+#include "drawables/mask.h"
 #include "scenario_fixture.h"
+#include "support/wait_limit.h"
 
 class StageFixture : public ScenarioFixture {
  protected:
@@ -29,10 +30,10 @@ class StageFixture : public ScenarioFixture {
     scene->colourMask->StartColourFade(black, clear, 800.0f, 600.0f, 0.0f, 0.0f, 1);
   }
 
-  // Frames until `done` holds (checked before each frame); false after 20 s
-  // of real time. Returns the frames run.
+  // Frames until `done` holds (checked before each frame); false after the
+  // thread wait limit of real time. Returns the frames run.
   int RunUntil(const std::function<bool()>& done, bool* reached = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     int frames = 0;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) {

@@ -9,6 +9,7 @@
 #include "drawables/mask.h"
 #include "scenario/character_layout.h"
 #include "scenario_fixture.h"
+#include "support/wait_limit.h"
 #include "text/talk_cue.h"
 
 namespace {
@@ -79,7 +80,7 @@ class CharacterCommands : public ScenarioFixture {
   // Frames until the running command no longer waits with `opcode` (in real
   // time: the loader serves a request every 100 ms).
   void RunWhilePending(std::int16_t opcode) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (scene->pendingOpcode == opcode) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the load never finished";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -90,7 +91,7 @@ class CharacterCommands : public ScenarioFixture {
   // Waits, without running frames, until loader slot `slot` is done.
   static void WaitForRequest(std::int32_t slot) {
     ASSERT_GE(slot, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (GetLoadQueue().IsPending(slot)) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the load never finished";
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -9,6 +9,7 @@
 #include "core/archive_index.h"
 #include "scenario/script_image.h"
 #include "scenario_fixture.h"
+#include "support/wait_limit.h"
 #include "text/text_caption.h"
 
 namespace {
@@ -143,7 +144,7 @@ class GameDataTest : public ScenarioFixture {
 
   // LoadGameData until it is done or the loader stops.
   HRESULT LoadUntilSettled() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     HRESULT result = E_FAIL;
     while ((result = scene->LoadGameData()) != S_OK && GetLoadQueue().running.load() != 0) {
       if (std::chrono::steady_clock::now() > deadline) break;

@@ -1,19 +1,24 @@
 // The restore of a saved position: the replay to the saved command, the
 // rebuild of the saved stage, and the requests the stage leaves behind.
 #include <cstring>
+#include <iterator>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "background_stage_fixture.h"
 #include "compiled_chapters.h"
 #include "core/load_batch.h"
+#include "drawables/character.h"
 #include "core/save_data.h"
 #include "drawables/effects.h"
-#include "golden_image.h"
 #include "drawables/mask.h"
 #include "drawables/sprite.h"
+#include "golden_image.h"
 #include "scenario/expressions.h"
-#include "scenario_fixture.h"
 #include "scenario/stage_state.h"
+#include "scenario_fixture.h"
+#include "support/wait_limit.h"
 #include "text/message_text.h"
 #include "text/text_page.h"
 
@@ -206,7 +211,7 @@ TEST_F(ScenarioFixture, ResetReleasesPendingRequestsOnceTheyFinish) {
   if (GetLoadQueue().IsPending(slot)) {
     EXPECT_EQ(scene->orphanCount, 1);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (GetLoadQueue().IsPending(slot) && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   RunFrame();
   EXPECT_EQ(scene->orphanCount, 0);
@@ -277,8 +282,9 @@ TEST_F(ScenarioFixture, MessageWaitingForItsClickResumesAfterIt) {
 
 // Chapter 2 of the compiled chapters sets every field of the stage state
 // and waits. Its snapshot, after a reset, restores the same stage: the same frame under
-// the white cover and in the thumbnail without it. (The animation's step is
-// not saved; the restored one is put at the live one's.)
+// the white cover and in the thumbnail without it. (The animation's step and
+// the characters' blinks and mouths are not saved, and they step with the
+// frames that the loads took; the restored ones are put at the live ones'.)
 TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore) {
   UseDemoArchives();
   const CompiledChapters chapters = ReadCompiledChapters("stage");
@@ -286,7 +292,7 @@ TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore)
   Load(chapters.image);
   StartChapter(2);
   const std::uint32_t staged = chapters.Label("staged");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (scene->commandStart != staged || scene->pendingOpcode != 13) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the chapter never reached its stage";
     ASSERT_NE(scene->pc, nullptr) << "ended after " << scene->commandStart;
@@ -315,6 +321,11 @@ TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore)
   ASSERT_NE(scene->bgAnimation, nullptr);
   const std::int32_t phase = scene->bgAnimation->phase;
   const std::int32_t phaseTimer = scene->bgAnimation->phaseTimer;
+  std::vector<std::pair<std::int32_t, std::int32_t>> faces(std::size(scene->characters), {-1, -1});
+  for (std::size_t id = 0; id < faces.size(); ++id) {
+    const Character* character = scene->characters[id];
+    if (character != nullptr) faces[id] = {character->eyeFrame, character->mouthFrame};
+  }
   // The window's frame has no atlas here: its rectangle is compared instead.
   const float windowRect[4] = {scene->messageWindow->position[0], scene->messageWindow->position[1],
                                scene->messageWindow->size[0], scene->messageWindow->size[1]};
@@ -334,6 +345,12 @@ TEST_F(ScenarioFixture, EveryStageFieldGivesTheSameFrameAfterSnapshotAndRestore)
   ASSERT_NE(scene->bgAnimation, nullptr);
   scene->bgAnimation->phase = phase;
   scene->bgAnimation->phaseTimer = phaseTimer;
+  for (std::size_t id = 0; id < faces.size(); ++id) {
+    ASSERT_EQ(scene->characters[id] != nullptr, faces[id].first >= 0) << "character " << id;
+    if (scene->characters[id] == nullptr) continue;
+    scene->characters[id]->eyeFrame = faces[id].first;
+    scene->characters[id]->mouthFrame = faces[id].second;
+  }
   EXPECT_EQ(scene->messageWindow->position[0], windowRect[0]);
   EXPECT_EQ(scene->messageWindow->position[1], windowRect[1]);
   EXPECT_EQ(scene->messageWindow->size[0], windowRect[2]);

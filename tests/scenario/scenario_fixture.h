@@ -44,6 +44,7 @@
 #include "scenario/stage_state.h"
 #include "script_builder.h"
 #include "sound/sound_sets.h"
+#include "support/wait_limit.h"
 #include "text/auto_mode_icon.h"
 #include "text/font_table.h"
 #include "text/letter.h"
@@ -111,7 +112,7 @@ class ScenarioFixture : public ::testing::Test {
     stageState.scriptOffset = offset;
     currentScene = SceneEnterGame;
     sceneFadeCounter = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (scene->StartChapter() != S_OK) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the restore never finished";
       std::this_thread::yield();

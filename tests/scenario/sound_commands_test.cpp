@@ -9,6 +9,7 @@
 #include "platform/headless/wave_out_pumped.h"
 #include "platform/wave_out.h"
 #include "scenario_fixture.h"
+#include "support/wait_limit.h"
 #include "text/message_text.h"
 #include "text/text_page.h"
 
@@ -40,7 +41,7 @@ class SoundCommands : public ScenarioFixture {
 
   // Runs frames until the script has ended (the loader works in real time).
   bool RunToEnd() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (scene->pc != nullptr) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       RunFrame();
@@ -55,7 +56,7 @@ class SoundCommands : public ScenarioFixture {
 
   template <typename Done>
   bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       sink.Pump(1024);
@@ -267,7 +268,7 @@ TEST_F(SoundCommands, PendingMusicSavesItsStartAndIsReleasedByAReset) {
   EXPECT_EQ(scene->stageRequests.musicRequest, -1);
   EXPECT_EQ(scene->orphanCount, 1);
   ResumeLoader();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (scene->orphanCount != 0 && std::chrono::steady_clock::now() < deadline) {
     scene->ReleaseOrphanedRequests();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -119,8 +119,8 @@ TEST_F(StateCommandsTest, ChkptCopiesTheStageAndTheNextOffset) {
   EXPECT_EQ(checkpoint.background, 3);
 }
 
-// A second cfgsave holds the forced values, so cfgload restores those; a
-// cfgload with no cfgsave outstanding restores nothing.
+// A second cfgsave keeps the player's values held, so cfgload restores
+// those; a cfgload with no cfgsave outstanding restores nothing.
 TEST_F(StateCommandsTest, CfgsaveTwiceThenCfgload) {
   ScriptBuilder b;
   b.Begin(1).Cmd(75).Cmd(75).Yield().Cmd(76).Yield().Cmd(76).Yield().Ret();
@@ -135,22 +135,22 @@ TEST_F(StateCommandsTest, CfgsaveTwiceThenCfgload) {
 
   RunFrame();
   const std::int32_t forced[6] = {1, 0, 8, 8, 0, 1};
+  const std::int32_t player[6] = {0, 2, 5, 3, 1, 0};
   const std::int32_t live[6] = {textOptionA, textWaitLevel, bgmLevel, seLevel, textOptionC, textOptionB};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(live[i], forced[i]) << i;
-    EXPECT_EQ(scene->savedSettings[i], forced[i]) << i;
+    EXPECT_EQ(scene->savedSettings[i], player[i]) << i;
   }
   EXPECT_EQ(scene->settingsSaved, 1);
 
   RunFrame();
   EXPECT_EQ(scene->settingsSaved, 0);
-  EXPECT_EQ(textOptionA, 1);
-  EXPECT_EQ(bgmLevel, 8);
+  EXPECT_EQ(LiveSettings(), (PlayerSettings{0, 0, 1, 5, 3, 2}));
 
-  textOptionA = 0;
+  textOptionA = 1;
   bgmLevel = 4;
   RunFrame();
-  EXPECT_EQ(textOptionA, 0);
+  EXPECT_EQ(textOptionA, 1);
   EXPECT_EQ(bgmLevel, 4);
 }
 

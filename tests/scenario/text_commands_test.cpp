@@ -284,7 +284,8 @@ TEST_F(TextCommandsTest, MsgwinEndsTheFrameWithTheWindowAtTheBottom) {
 
 // A message waits for its click: a click during the reveal completes the
 // page (its long wait dropped), the next one advances, and the script goes
-// on in the frame of the advance.
+// on in the frame of the advance. A button held down is one click: the next
+// page is revealed and waits.
 TEST_F(TextCommandsTest, MessageWaitsForItsClick) {
   ScriptBuilder b;
   b.Begin(1).Cmd(3, {U16(2), Bytes(8, 0)}).Cmd(62, {Bytes{0}});
@@ -293,6 +294,8 @@ TEST_F(TextCommandsTest, MessageWaitsForItsClick) {
   const std::uint32_t waiting = b.Here();
   b.Nop();
   const std::uint32_t after = b.Here() + 1;
+  b.Yield().Text({0x37, 0x39});
+  const std::uint32_t nextWaiting = b.Here();
   b.Yield().Ret();
   Load(b.Build());
   StartChapter(1);
@@ -321,6 +324,13 @@ TEST_F(TextCommandsTest, MessageWaitsForItsClick) {
   EXPECT_EQ(scene->messageText->count, 0u);
   EXPECT_EQ(scene->windowState, 0);
   EXPECT_EQ(scene->messageWindow->indicatorShown, 0);
+
+  RunFrames(120);
+  EXPECT_EQ(PcOffset(), nextWaiting);
+  EXPECT_EQ(page.pageDone, 1);
+  backend.SetButtons(false, false);
+  RunFrame();
+  EXPECT_EQ(PcOffset(), nextWaiting);
 }
 
 TEST_F(TextCommandsTest, SideButtonOpensTheHistory) {

@@ -20,6 +20,7 @@
 #include "screens/config_screen.h"
 #include "screens_fixture.h"
 #include "sound/sound_sets.h"
+#include "support/wait_limit.h"
 #include "text/letter.h"
 
 class ConfigFixture : public ScreensFixture {
@@ -30,7 +31,7 @@ class ConfigFixture : public ScreensFixture {
     ScreensFixture::SetUp();
     if (HasFatalFailure()) return;
     manager = new SceneManager();
-    ASSERT_TRUE(Within30Seconds([&] { return manager->LoadBootResources(); })) << "the boot never finished";
+    ASSERT_TRUE(WithinWaitLimit([&] { return manager->LoadBootResources(); })) << "the boot never finished";
   }
 
   void TearDown() override {
@@ -60,16 +61,16 @@ class ConfigFixture : public ScreensFixture {
   // Frames (pointer at (x, y), button up) until `scene` runs with its
   // transition finished.
   bool RunUntilRunning(std::int32_t scene, int x = 0, int y = 0) {
-    return Within30Seconds([&] {
+    return WithinWaitLimit([&] {
       Frame(x, y);
       return currentScene == scene && sceneReady == 1 ? 0 : 1;
     });
   }
-  // Frames until `done` holds, at most 30 seconds (the loader works in real
-  // time); the mix is pumped meanwhile.
+  // Frames until `done` holds, within the thread wait limit (the loader
+  // works in real time); the mix is pumped meanwhile.
   template <typename Done>
   bool FramesUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       Frame();
@@ -78,10 +79,10 @@ class ConfigFixture : public ScreensFixture {
     }
     return true;
   }
-  // Mixes until `done` holds, at most 20 seconds; no frame runs.
+  // Mixes until `done` holds, within the thread wait limit; no frame runs.
   template <typename Done>
   bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       sink.Pump(800);

@@ -11,6 +11,7 @@
 #include "scenario/chapter_flow.h"
 #include "scenario/stage_state.h"
 #include "script_builder.h"
+#include "support/wait_limit.h"
 #include "text/message_text.h"
 #include "text/message_window.h"
 #include "text/talk_cue.h"
@@ -140,7 +141,7 @@ class ConfigPreviewTest : public ConfigFixture {
   // every third frame, the button up in between); the frames in state 3.
   int RunSampleToItsEnd() {
     int running = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (previewPopupState != 6 && std::chrono::steady_clock::now() < deadline) {
       if (previewPopupState == 3) ++running;
       Frame(kIdleX, kIdleY, previewPopupState == 3 && running % 3 == 2);
@@ -325,7 +326,7 @@ TEST_F(ConfigPreviewTest, SampleClipPlaysUnderTheGamesAutoPause) {
   auto stop = std::make_shared<std::packaged_task<void()>>([] { GetGameSound().StopAll(); });
   std::future<void> stopped = stop->get_future();
   std::thread([stop] { (*stop)(); }).detach();
-  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "stopping the clips hangs";
+  ASSERT_EQ(stopped.wait_for(test_support::kThreadWaitLimit), std::future_status::ready) << "stopping the clips hangs";
   for (int i = 0; i < GameSound::kSeCount; ++i) EXPECT_EQ(game.seData[i], nullptr);
 }
 

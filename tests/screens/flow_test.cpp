@@ -12,6 +12,7 @@
 #include "screens/title_screen.h"
 #include "screens_fixture.h"
 #include "text/letter.h"
+#include "text/text_caption.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class FlowTest : public ScreensFixture {
   void SetUp() override {
     ScreensFixture::SetUp();
     manager = new SceneManager();
-    ASSERT_TRUE(Within30Seconds([&] { return manager->LoadBootResources(); })) << "the boot never finished";
+    ASSERT_TRUE(WithinWaitLimit([&] { return manager->LoadBootResources(); })) << "the boot never finished";
   }
   void TearDown() override {
     delete manager;
@@ -37,7 +38,7 @@ class FlowTest : public ScreensFixture {
   // Frames until `scene` runs with its transition finished; the loads are
   // served in real time.
   bool RunUntilRunning(std::int32_t scene, int x = 0, int y = 0) {
-    return Within30Seconds([&] {
+    return WithinWaitLimit([&] {
       Frame(x, y);
       return currentScene == scene && sceneReady == 1 ? 0 : 1;
     });
@@ -67,7 +68,7 @@ TEST_F(FlowTest, LogoFadesInHoldsAndFadesToTheTitle) {
   Frame();
   EXPECT_EQ(currentScene, SceneEnterLogo);
   for (std::uint32_t pixel : backend.LastFrame()) ASSERT_EQ(pixel, 0xFF000000u);
-  ASSERT_TRUE(Within30Seconds([&] {
+  ASSERT_TRUE(WithinWaitLimit([&] {
     Frame();
     return currentScene == SceneLogo ? 0 : 1;
   }));
@@ -104,6 +105,26 @@ TEST_F(FlowTest, LogoFadesInHoldsAndFadesToTheTitle) {
   ASSERT_NE(manager->title, nullptr);
   EXPECT_EQ(manager->scenario->historyOpen, 0);
   EXPECT_EQ(MaskAlpha(), 0.0f);
+}
+
+// The frames of a chapter's start (scene 7) hold the stage under the mask
+// alone: neither the cursor nor the act caption, here left shown as the game
+// leaves it when the player goes with the auto-mode bar up.
+TEST_F(FlowTest, ChapterStartDrawsNeitherTheCursorNorTheActCaption) {
+  currentScene = SceneEnterTitle;
+  ASSERT_TRUE(RunUntilRunning(SceneTitle, 100, 100));
+  ASSERT_EQ(textOptionA, 1);
+  manager->scenario->ShowActCaption();
+  manager->scenario->actCaption->StartFade(1, 1.0f, 1.0f);
+  manager->scenario->actCaption->Update();
+
+  Click(600, 210);  // new game: the title fades to black and asks for scene 7
+  ASSERT_TRUE(WithinWaitLimit([&] {
+    Frame(100, 100);
+    return currentScene == SceneEnterGame ? 0 : 1;
+  }));
+  ASSERT_EQ(MaskAlpha(), 1.0f);
+  for (std::uint32_t pixel : backend.LastFrame()) ASSERT_EQ(pixel, 0xFF000000u);
 }
 
 // The title's menu as drawn, the game behind the menu, and the ways back:
@@ -196,7 +217,7 @@ TEST_F(FlowTest, TitleGameAndTheRightClickMenu) {
   ASSERT_TRUE(RunUntilRunning(SceneTitle, 100, 100));
   EXPECT_EQ(cursorMode, 0);
   EXPECT_EQ(manager->scenario->stageRequests.backgroundRequest, -1);
-  ASSERT_TRUE(Within30Seconds([&] { return queue.IsPending(pending) ? 1 : 0; }));
+  ASSERT_TRUE(WithinWaitLimit([&] { return queue.IsPending(pending) ? 1 : 0; }));
   manager->scenario->ReleaseOrphanedRequests();
   EXPECT_EQ(queue.Request(pending).data, nullptr);
   EXPECT_EQ(queue.Request(pending).textures[0], nullptr);

@@ -13,6 +13,7 @@
 #include "sound/ogg_maker.h"
 #include "sound/sound_sets.h"
 #include "sound/vorbis_driver.h"
+#include "support/wait_limit.h"
 
 namespace {
 
@@ -30,10 +31,11 @@ class MenuSoundRequestTest : public ::testing::Test {
     SetWaveOutSink(nullptr);
   }
 
-  // Mixes what the voices have queued until done() holds (20 s at most).
+  // Mixes what the voices have queued until done() holds (within the thread
+  // wait limit).
   template <typename Done>
   bool MixUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       sink.PumpReady(4096);

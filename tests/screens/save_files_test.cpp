@@ -173,6 +173,23 @@ TEST_F(SaveScreenTest, DamagedFilesAreBrokenAndNeverLoaded) {
   ASSERT_NE(screen.thumbnails[0], nullptr);
   EXPECT_EQ(screen.thumbnails[0]->texture, nullptr);
   EXPECT_EQ(screen.broken[0], 0);
+
+  // The first and the last chapter are good.
+  for (int chapter : {1, kChapters}) {
+    MakeSave(0, chapter);
+    EXPECT_EQ(screen.ReadSaveFile(0), S_OK) << "chapter " << chapter;
+  }
+
+  // A save over a broken slot makes it a used one.
+  WriteBytes(SavePath(0), Bytes(good.begin(), good.begin() + 1000));
+  SaveLoadScreen over(programDir, Limits());
+  over.ReadAllSaveFiles();
+  ASSERT_EQ(over.broken[0], 1);
+  chapterIndex = 2;
+  stageState = SampleStage(chapterOffsets[2]);
+  ASSERT_EQ(over.WriteSaveFile(0), S_OK);
+  EXPECT_EQ(over.broken[0], 0);
+  EXPECT_NE(over.thumbnails[0], nullptr);
 }
 
 TEST_F(SaveScreenTest, LoadRestoresTheSavedPositionOrTheCheckpoint) {

@@ -38,6 +38,7 @@
 #include "scenario/stage_state.h"
 #include "screens/save_load_screen.h"
 #include "script_builder.h"
+#include "support/wait_limit.h"
 #include "text/font_table.h"
 #include "text/text_encoding.h"
 
@@ -194,7 +195,7 @@ class SaveScreenTest : public ::testing::Test {
     sceneReady = 1;
     currentScene = entering;
     const std::int32_t running = fromGame ? SceneSaveLoadFromGame : SceneSaveLoad;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     do {
       Frame();
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the screen never finished loading";

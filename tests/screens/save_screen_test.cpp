@@ -9,6 +9,7 @@
 #include "save_screen_fixture.h"
 #include "scenario/commands.h"
 #include "screens/save_thumbnail.h"
+#include "support/wait_limit.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ TEST_F(SaveScreenTest, ForcedSettingsNeverReachTheRecordAndLeavingTheChapterGive
     EXPECT_EQ(StoredSettings(programDir), changed);
 
     path.leave();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!(sceneReady == 1 && (currentScene == SceneTitle || currentScene == SceneGame))) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never left for the title or the game";
       Frame();
@@ -473,7 +474,7 @@ TEST_F(SaveScreenTest, CaptureRunsInOneDrawnFrameAndTheVisitsSavesShareIt) {
   const Bytes screenshot = ReadBytes(ScreenshotPath());
   ASSERT_FALSE(screenshot.empty());
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (!(currentScene == SceneSaveLoadFromGame && sceneReady == 1)) {
     Frame();
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);

@@ -42,6 +42,7 @@
 #include "screens/gallery_screen.h"
 #include "screens/music_room_screen.h"
 #include "sound/sound_sets.h"
+#include "support/wait_limit.h"
 #include "text/letter.h"
 
 class ScreenFixture : public ::testing::Test {
@@ -66,7 +67,7 @@ class ScreenFixture : public ::testing::Test {
     application->sceneManager = manager;
     GetMouseInput().Create(nullptr, application->window, 800, 600);
     GetKeyboardInput().Create(nullptr, application->window);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (manager->LoadBootResources() != S_OK) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the boot never finished";
       ASSERT_EQ(GetLoadQueue().running.load(), 1) << "the loader stopped: is the demo content built?";
@@ -89,7 +90,7 @@ class ScreenFixture : public ::testing::Test {
 
   // Waits until the loader has no request pending.
   static void WaitForLoader() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     for (int slot = 0; slot < kLoadQueueSize; ++slot) {
       while (GetLoadQueue().IsPending(slot)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a load never finished";
@@ -158,7 +159,7 @@ class ScreenFixture : public ::testing::Test {
   // does not hold within a bound of real time.
   template <typename Done>
   bool PumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       // Whatever is queued, some voices idle (a menu sound held at its end).

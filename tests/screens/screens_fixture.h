@@ -25,6 +25,7 @@
 #include "drawables/golden_image.h"
 #include "platform/direct3d9.h"
 #include "platform/headless/headless_backend.h"
+#include "support/wait_limit.h"
 
 class ScreensFixture : public ::testing::Test {
  protected:
@@ -65,11 +66,11 @@ class ScreensFixture : public ::testing::Test {
     GetMouseInput().Update();
   }
 
-  // Calls step until it returns 0, in real time (the loader thread), for at
-  // most 30 seconds.
+  // Calls step until it returns 0, in real time (the loader thread), within
+  // the thread wait limit.
   template <typename Step>
-  static bool Within30Seconds(Step step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  static bool WithinWaitLimit(Step step) {
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (step() != 0) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -23,7 +23,7 @@ class TitleTest : public ScreensFixture {
 
   void LoadTitle() {
     title = std::make_unique<TitleScreen>();
-    ASSERT_TRUE(Within30Seconds([&] { return title->Load(); })) << "the title never loaded";
+    ASSERT_TRUE(WithinWaitLimit([&] { return title->Load(); })) << "the title never loaded";
   }
 
   // Back to an idle menu with the pointer away from every control.
@@ -75,7 +75,7 @@ TEST_F(TitleTest, QueuesItsThreeEntriesTogetherOrNotAtAll) {
     EXPECT_EQ(queue.Request(titleSlots[i]).offset, index.offset) << i;
     EXPECT_EQ(queue.Request(titleSlots[i]).size, index.size) << i;
   }
-  ASSERT_TRUE(Within30Seconds([&] { return title->Load(); }));
+  ASSERT_TRUE(WithinWaitLimit([&] { return title->Load(); }));
   EXPECT_NE(title->texture->texture, nullptr);
   EXPECT_NE(title->background->holder->texture, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(queue.Request(titleSlots[i]).data, nullptr) << i;

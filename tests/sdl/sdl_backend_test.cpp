@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/dinput8.h"
@@ -118,6 +120,40 @@ TEST(SdlPresent, PathFollowsTheHintThenWhatTheRendererDrawsOn) {
   }
 }
 
+// Whether this process has any OpenGL or EGL library, or a driver of Mesa's,
+// mapped.
+std::string GlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* library : {"/libGL.", "/libGLX", "/libEGL", "/libLLVM", "_dri.so"}) {
+      if (line.find(library) != std::string::npos) return line;
+    }
+  }
+  return "";
+}
+
+// SDL's offscreen driver draws with OpenGL through EGL, which Mesa gives on
+// llvmpipe where there is no GPU: the probe learns that in its child, and the
+// program takes the window surface with nothing of OpenGL loaded.
+TEST(SdlPresent, ASoftwareRendererIsLearnedWithoutLoadingIt) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+  const RendererFacts facts = RendererProbe().Result();
+  if (!facts.exists || ChoosePresentPath(nullptr, facts) != PresentPath::WindowSurface) {
+    GTEST_SKIP() << "the offscreen driver has no software renderer here: '" << facts.name << "' '"
+                 << facts.glRenderer << "'";
+  }
+  EXPECT_EQ(GlMapped(), "");
+  SdlBackend backend;
+  ASSERT_TRUE(backend.CreateMainWindow("ルモの灯", 800, 600, 0, 0));
+  ASSERT_TRUE(backend.GraphicsAvailable());
+  EXPECT_EQ(backend.CurrentPresentPath(), PresentPath::WindowSurface);
+  const std::vector<std::uint32_t> frame(800 * 600, 0xFF203040u);
+  backend.Present(frame.data(), 800, 600, 800);
+  EXPECT_EQ(GlMapped(), "");
+}
+
 // The window of the backend (the only one on the dummy driver).
 SDL_Window* OnlyWindow() {
   for (Uint32 id = 1; id < 64; ++id) {
@@ -178,6 +214,18 @@ TEST(SdlPresent, WindowSurfaceShowsTheFrameAndThenOnlyTheChangedRectangle) {
   // The window's new surface holds the last frame again.
   EXPECT_EQ(SurfacePixel(surface, 230, 110), 0xFF8000u);
   EXPECT_EQ(SurfacePixel(surface, 0, 0), 0x00FF00u);
+}
+
+// The frame pacer's wait: one sleep, ending once the clock reads past the
+// millisecond.
+TEST(SdlBackend, SleepsUntilTheClockPassesTheMillisecond) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  SdlBackend backend;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint64_t until = backend.NowMs() + static_cast<std::uint64_t>(i % 3);
+    backend.SleepPastMs(until);
+    EXPECT_GT(backend.NowMs(), until);
+  }
 }
 
 TEST(SdlBackend, RunsOnTheDummyDriver) {

@@ -352,15 +352,22 @@ TEST_F(SystemDataTest, HeldSettingsAreStoredInPlaceOfTheForcedOnes) {
   RemoveHeldSettingsSource(&owner);
 }
 
-TEST_F(SystemDataTest, FieldOutOfRangeKeepsItsDefault) {
+// A field outside what the program can set keeps its default; every value
+// the player can set is taken, the ends of the ranges too (a muted volume,
+// each position of the text wait slider).
+TEST_F(SystemDataTest, FieldIsTakenOnlyWithinItsRange) {
   struct Case {
     std::size_t offset;
     std::int32_t value;
-    std::int32_t* global;  // keeps its default; null for the display mode
+    std::int32_t* global;   // null for the display mode
+    std::int32_t expected;  // the global after the read
   };
   const Case cases[] = {
-      {24, 11, &bgmLevel},      {24, -1, &bgmLevel},     {28, 11, &seLevel},
-      {32, 3, &textWaitLevel},  {32, -4, &textWaitLevel}, {36, 2, nullptr},
+      {24, 11, &bgmLevel, 8},     {24, -1, &bgmLevel, 8},      {28, 11, &seLevel, 8},
+      {32, 3, &textWaitLevel, 0}, {32, -4, &textWaitLevel, 0}, {36, 2, nullptr, 0},
+      {24, 0, &bgmLevel, 0},      {28, 0, &seLevel, 0},        {32, 6, &textWaitLevel, 6},
+      {32, 2, &textWaitLevel, 2}, {32, 1, &textWaitLevel, 1},  {32, -1, &textWaitLevel, -1},
+      {32, -2, &textWaitLevel, -2},
   };
   SaveSettings(kChanged);
   const Bytes good = Descramble(ReadRecord());
@@ -371,14 +378,13 @@ TEST_F(SystemDataTest, FieldOutOfRangeKeepsItsDefault) {
     std::memcpy(plain.data(), &crc, 2);
     WriteRecord(Descramble(plain));  // scrambling is its own inverse
     ResetSettings();
-    const std::int32_t before = c.global != nullptr ? *c.global : 0;
     ASSERT_EQ(LoadSystemData(programDir), S_OK);
     EXPECT_EQ(backend.MessageBoxCount(), 0u);
     if (c.global != nullptr) {
-      EXPECT_EQ(*c.global, before) << "offset " << c.offset << " value " << c.value;
+      EXPECT_EQ(*c.global, c.expected) << "offset " << c.offset << " value " << c.value;
     }
     EXPECT_EQ(GetGraphicsDevice().displayMode, 0);
-    EXPECT_EQ(textOptionC, kChanged.c);  // the fields in range are applied
+    EXPECT_EQ(textOptionC, kChanged.c);  // the other fields are applied
     EXPECT_EQ(unlockLevel, kChanged.unlock);
   }
 }

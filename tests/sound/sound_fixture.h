@@ -17,6 +17,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/wave_out_pumped.h"
 #include "platform/wave_out.h"
+#include "support/wait_limit.h"
 
 class SoundTest : public ::testing::Test {
  protected:
@@ -51,7 +52,7 @@ class SoundTest : public ::testing::Test {
  private:
   template <typename Done, typename Step>
   static bool Until(Done done, Step step) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       step();
@@ -67,7 +68,7 @@ inline void ExpectReturns(const std::function<void()>& call) {
   auto task = std::make_shared<std::packaged_task<void()>>(call);
   std::future<void> done = task->get_future();
   std::thread([task] { (*task)(); }).detach();
-  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+  if (done.wait_for(test_support::kThreadWaitLimit) != std::future_status::ready) {
     ADD_FAILURE() << "the call did not return";
     std::_Exit(1);
   }

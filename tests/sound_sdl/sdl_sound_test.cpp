@@ -8,6 +8,7 @@
 #include "platform/sdl/wave_out_sdl.h"
 #include "sound/sound_sets.h"
 #include "sound_fixture.h"
+#include "support/wait_limit.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST(SdlWaveOutTest, PlaysAMenuSoundAndALoopingTrackAndShutsDown) {
 
   // The device plays in real time: the menu sound comes back to its held
   // state once decoded, while the track loops on.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
   while (menu.seDrivers[0].State() != DriverPaused && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
