@@ -104,6 +104,30 @@ TEST_F(ChapterEndTest, ResetMessageWindowLeavesTheGameLayoutInTheSettings) {
   EXPECT_EQ(stageState.windowMode, 0);
 }
 
+// A new game clears what the last game left on stage and in the save
+// position (music and its volume too, or the first save of the new game
+// would restore the old game's music), and keeps the act progress, the tint
+// and the letterbox.
+TEST_F(ChapterEndTest, NewGameClearsTheLastGamesStage) {
+  scenarioState = 5;
+  chapterIndex = 4;
+  StageState& s = stageState;
+  s = StageState{1234, {0, 3, 4, 5, 6, 7, 8}, 12, 5, 1, 6, 200, 16, 9, 60, 7, 30, 40, 130, 50, 60, 3, 2, -100, 500};
+  ResetGameState();
+  EXPECT_EQ(scenarioState, 0);
+  EXPECT_EQ(chapterIndex, 1);
+  EXPECT_EQ(s.scriptOffset, 0u);
+  for (std::int32_t id : s.slotCharacter) EXPECT_EQ(id, 0);
+  const std::int32_t fields[][2] = {
+      {s.background, 0},  {s.layoutPattern, 0},  {s.screenFade, -1}, {s.windowLines, 3},
+      {s.windowMode, 0},  {s.backgroundEffect, 0}, {s.music, 0},     {s.musicVolume, 0},
+      {s.picture, 0},     {s.pictureX, 0},       {s.pictureY, 0},     {s.backgroundZoom, 100},
+      {s.backgroundX, 0}, {s.backgroundY, 0},    {s.actProgress, 3},  {s.tint, 2},
+      {s.letterboxTop, -100}, {s.letterboxBottom, 500},
+  };
+  for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i][0], fields[i][1]) << "field " << i;
+}
+
 // Log entry k is caption string k % 36 of k % 36 + 1 letters, so a history
 // line's letter count tells which entry it shows.
 class HistoryTest : public ScenarioFixture {
