@@ -41,6 +41,17 @@ class ChapterEndTest : public ScenarioFixture {
 
 TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
   StartChapter(2);
+  // What the chapter left on stage: the next start clears the layout, the
+  // cover, the window's size, the effect and the slots (a save in the next
+  // chapter would restore them), and keeps the background and the music.
+  StageState& s = stageState;
+  s.layoutPattern = 5;
+  s.screenFade = 1;
+  s.backgroundX = 40;
+  s.backgroundEffect = 11;
+  s.slotCharacter[2] = 7;
+  s.background = 12;
+  s.music = 9;
   scenarioState = 3;
   RunFrame();
   EXPECT_EQ(scenarioState, 4);
@@ -55,6 +66,13 @@ TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
   EXPECT_EQ(chapterIndex, 3);
   EXPECT_EQ(scene->pc - scene->scriptBase, entries[3]);
   EXPECT_EQ(stageState.scriptOffset, 0u);
+  EXPECT_EQ(s.layoutPattern, 0);
+  EXPECT_EQ(s.screenFade, -1);
+  EXPECT_EQ(s.backgroundX, 0);
+  EXPECT_EQ(s.backgroundEffect, 0);
+  EXPECT_EQ(s.slotCharacter[2], 0);
+  EXPECT_EQ(s.background, 12);
+  EXPECT_EQ(s.music, 9);
   // The end's unread pad belongs to the chapter that ended: a save in the
   // next one records the command after its first yield.
   RunFrame();
