@@ -41,6 +41,17 @@ class ChapterEndTest : public ScenarioFixture {
 
 TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
   StartChapter(2);
+  // What the chapter left on stage: the next start clears the layout, the
+  // cover, the window's size, the effect and the slots (a save in the next
+  // chapter would restore them), and keeps the background and the music.
+  StageState& s = stageState;
+  s.layoutPattern = 5;
+  s.screenFade = 1;
+  s.backgroundX = 40;
+  s.backgroundEffect = 11;
+  s.slotCharacter[2] = 7;
+  s.background = 12;
+  s.music = 9;
   scenarioState = 3;
   RunFrame();
   EXPECT_EQ(scenarioState, 4);
@@ -55,6 +66,17 @@ TEST_F(ChapterEndTest, FadeOfOneHundredTwentyFramesThenTheNextChapter) {
   EXPECT_EQ(chapterIndex, 3);
   EXPECT_EQ(scene->pc - scene->scriptBase, entries[3]);
   EXPECT_EQ(stageState.scriptOffset, 0u);
+  EXPECT_EQ(s.layoutPattern, 0);
+  EXPECT_EQ(s.screenFade, -1);
+  EXPECT_EQ(s.backgroundX, 0);
+  EXPECT_EQ(s.backgroundEffect, 0);
+  EXPECT_EQ(s.slotCharacter[2], 0);
+  EXPECT_EQ(s.background, 12);
+  EXPECT_EQ(s.music, 9);
+  // The end's unread pad belongs to the chapter that ended: a save in the
+  // next one records the command after its first yield.
+  RunFrame();
+  EXPECT_EQ(stageState.scriptOffset, entries[3] + 1);
 }
 
 TEST_F(ChapterEndTest, AutoPauseHoldsTheFade) {
@@ -98,6 +120,30 @@ TEST_F(ChapterEndTest, ResetMessageWindowLeavesTheGameLayoutInTheSettings) {
   scene->ResetMessageWindow();
   EXPECT_EQ(stageState.windowLines, 3);
   EXPECT_EQ(stageState.windowMode, 0);
+}
+
+// A new game clears what the last game left on stage and in the save
+// position (music and its volume too, or the first save of the new game
+// would restore the old game's music), and keeps the act progress, the tint
+// and the letterbox.
+TEST_F(ChapterEndTest, NewGameClearsTheLastGamesStage) {
+  scenarioState = 5;
+  chapterIndex = 4;
+  StageState& s = stageState;
+  s = StageState{1234, {0, 3, 4, 5, 6, 7, 8}, 12, 5, 1, 6, 200, 16, 9, 60, 7, 30, 40, 130, 50, 60, 3, 2, -100, 500};
+  ResetGameState();
+  EXPECT_EQ(scenarioState, 0);
+  EXPECT_EQ(chapterIndex, 1);
+  EXPECT_EQ(s.scriptOffset, 0u);
+  for (std::int32_t id : s.slotCharacter) EXPECT_EQ(id, 0);
+  const std::int32_t fields[][2] = {
+      {s.background, 0},  {s.layoutPattern, 0},  {s.screenFade, -1}, {s.windowLines, 3},
+      {s.windowMode, 0},  {s.backgroundEffect, 0}, {s.music, 0},     {s.musicVolume, 0},
+      {s.picture, 0},     {s.pictureX, 0},       {s.pictureY, 0},     {s.backgroundZoom, 100},
+      {s.backgroundX, 0}, {s.backgroundY, 0},    {s.actProgress, 3},  {s.tint, 2},
+      {s.letterboxTop, -100}, {s.letterboxBottom, 500},
+  };
+  for (std::size_t i = 0; i < std::size(fields); ++i) EXPECT_EQ(fields[i][0], fields[i][1]) << "field " << i;
 }
 
 // Log entry k is caption string k % 36 of k % 36 + 1 letters, so a history

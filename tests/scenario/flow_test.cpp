@@ -1,10 +1,12 @@
 // The dispatcher and the flow commands on small assembled scripts.
 #include <functional>
 
+#include "drawables/character.h"
 #include "drawables/mask.h"
 #include "scenario/commands.h"
 #include "scenario/expressions.h"
 #include "scenario_fixture.h"
+#include "text/talk_cue.h"
 
 namespace {
 
@@ -130,6 +132,33 @@ TEST_F(ScenarioFixture, PositionIsRecordedUnlessThePreviewRuns) {
   previewPopupState = 0;
   RunFrame();
   EXPECT_EQ(stageState.scriptOffset, third + 1);
+}
+
+// A published talk cue makes the character of its slot talk, slots 0 to 6;
+// a cue of an empty slot or of none is taken without effect.
+TEST_F(ScenarioFixture, TalkCueMakesTheSlotsCharacterTalk) {
+  ScriptBuilder b;
+  b.Begin(1).Wait(100).Ret();
+  Load(b.Build());
+  StartChapter(1);
+  for (std::int32_t slot = 0; slot <= 6; ++slot) {
+    stageState.slotCharacter[slot] = 10 + slot;
+    scene->characters[10 + slot] = new Character;
+  }
+  stageState.slotCharacter[3] = 0;
+  for (std::int32_t slot : {0, 1, 3, 6, 7, -1}) {
+    SCOPED_TRACE(slot);
+    talkCue = TalkCue{0, slot, 40 + slot, 1, 2};
+    talkCuePending = 1;
+    RunFrame();
+    EXPECT_EQ(talkCuePending, 0);
+    for (std::int32_t other = 0; other <= 6; ++other) {
+      Character* character = scene->characters[10 + other];
+      const bool talks = other == slot && other != 3;
+      EXPECT_EQ(character->talkLength, talks ? static_cast<std::uint32_t>(40 + slot) : 0u) << other;
+      character->talkLength = 0;
+    }
+  }
 }
 
 // `let`: value, then destination; the register holds what was stored.

@@ -25,8 +25,12 @@
 namespace {
 
 using script_test::Bytes;
+using script_test::Flag;
 using script_test::Int;
 using script_test::Lit;
+using script_test::Local;
+using script_test::Op;
+using script_test::Result;
 using script_test::ScriptBuilder;
 
 // `let ints[n] = 1`.
@@ -43,6 +47,10 @@ TEST_F(ScenarioFixture, RestoreResumesAtTheSavedCommand) {
   const std::uint32_t jump = b.Here();
   b.Jump(jump + 5 + 3).Raw({0xFF, 0xFF, 0xFF});  // bytes only a jump passes
   Mark(b, 1);
+  // Every shape of operand, parsed and passed: none, one or two
+  // sub-expressions, four raw bytes or one; a destination with an index.
+  b.Let(Op(10, Op(9, Op(18, Lit(4))), Op(12, Result(), Op(11, Local(2), Bytes{21, 1, 0, 0, 0}))),
+        Flag(Int(Op(13, Flag(Lit(3)), Lit(6)))));
   const std::uint32_t saved = b.Here();
   Mark(b, 2);
   b.Yield();
@@ -60,8 +68,9 @@ TEST_F(ScenarioFixture, RestoreResumesAtTheSavedCommand) {
 
 // An offset that falls inside a command (a save of an older build, or one
 // taken while the command read its operands) resumes at the command's start,
-// so the whole command runs again. (`maskfade` in its 0xFF form, as the
-// compiler writes it, is 11 bytes long.)
+// so the whole command runs again; a text resumed so is not logged twice.
+// (`maskfade` in its 0xFF form, as the compiler writes it, is 11 bytes
+// long.)
 TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
   ScriptBuilder b;
   b.Begin(1).Nop();
@@ -80,13 +89,15 @@ TEST_F(ScenarioFixture, OffsetInsideACommandResumesAtItsStart) {
   const struct {
     std::uint32_t saved;
     std::uint32_t resumed;
+    std::int16_t logged;  // the text's one piece, once the text lies before the resumed command
   } cases[] = {
-      {wait + 1, wait}, {wait + 2, wait},    {maskfade + 10, maskfade}, {maskfade + 11, maskfade + 11},
-      {let + 4, let},   {text + 2, text},    {jump + 3, jump},          {jump + 5, jump + 5},
+      {wait + 1, wait, 0}, {wait + 2, wait, 0}, {maskfade + 10, maskfade, 0}, {maskfade + 11, maskfade + 11, 0},
+      {let + 4, let, 0},   {text + 2, text, 0}, {jump + 3, jump, 1},          {jump + 5, jump + 5, 1},
   };
   for (const auto& c : cases) {
     Restore(1, c.saved);
     EXPECT_EQ(scene->pc - scene->scriptBase, c.resumed) << "saved " << c.saved;
+    EXPECT_EQ(scene->textLogCount, c.logged) << "saved " << c.saved;
   }
 }
 

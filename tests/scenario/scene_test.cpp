@@ -11,7 +11,7 @@ using script_test::ScriptBuilder;
 
 TEST_F(ScenarioFixture, ConstructionAndResetCoverTheScreenInBlack) {
   ScriptBuilder b;
-  b.Begin(1).Yield().Yield();
+  b.Begin(1).Wait(100).Ret();
   Load(b.Build());
   scene->colourMask->Update();
   EXPECT_EQ(scene->colourMask->colour[3], 1.0f);
@@ -21,9 +21,24 @@ TEST_F(ScenarioFixture, ConstructionAndResetCoverTheScreenInBlack) {
   EXPECT_EQ(scene->colourMask->colour[3], 1.0f);
   EXPECT_NE(scene->historyCaptions, nullptr);
   EXPECT_EQ(scene->pendingOpcode, -1);
-  // A reset with nothing on the stage deletes nothing and does not fail.
+  // The letterbox of the chapter left goes out of view with the next start,
+  // and the auto-mode bar fades out over 10 frames.
+  scene->letterbox->SlideIn(1, 40.0f, 560.0f);
+  scene->autoModeIcon->StartAlphaFade(1, 0.0f, 1.0f);
+  RunFrame();
+  ASSERT_EQ(scene->letterbox->bars[1].position[1], 560.0f);
+  ASSERT_EQ(scene->autoModeIcon->colour[3], 1.0f);
+  StartChapter(1);
+  EXPECT_LE(scene->letterbox->bars[0].position[1] + scene->letterbox->bars[0].size[1], 0.0f);
+  EXPECT_GE(scene->letterbox->bars[1].position[1], 600.0f);
+  RunFrames(9);
+  EXPECT_EQ(scene->autoModeIcon->colour[3], 0.0f);
+  // A reset with nothing on the stage deletes nothing and does not fail;
+  // a pause of auto mode left on does not freeze the next chapter's stage.
+  scene->autoPause = 1;
   EXPECT_EQ(scene->Reset(), 0);
   EXPECT_EQ(scene->historyCaptions, nullptr);
+  EXPECT_EQ(scene->autoPause, 0);
 }
 
 TEST_F(ScenarioFixture, DestroyPartsFreesEachPartOnce) {
