@@ -103,6 +103,7 @@ TEST_F(MusicRoomTest, ReleaseOnTheSelectedTrackDoesNothing) {
 TEST_F(MusicRoomTest, TrackThatPlaysOnceEndsAndThePlayButtonRestartsIt) {
   StartTrack(0);
   EXPECT_EQ(MusicDriver().GetLoopMode(), 0);
+  EXPECT_EQ(GetMenuSound().bgmVolume[GetMenuSound().currentBgm], 100);  // the song's own volume
   EXPECT_TRUE(PlayButtonShowsPlaying());
   ASSERT_TRUE(PumpUntil([] { return !MusicDriver().HasDecodeThread(); }));
   Hover(kNowhere[0], kNowhere[1]);
