@@ -366,7 +366,13 @@ TEST_F(ConfigPreviewTest, SampleWithoutItsEndStillEndsThePopup) {
   UseScript(b);
   EnterSettings(false);
   OpenPopup();
-  ASSERT_TRUE(FramesUntil([] { return previewPopupState == 6; }));
+  ASSERT_TRUE(FramesUntil([] { return previewPopupState == 5; }));
+  // The character and the panel fade out over 60 frames before the controls
+  // answer again.
+  int fading = 0;
+  ASSERT_TRUE(FramesUntil([&] { return previewPopupState == 6 || ++fading > 100; }));
+  EXPECT_EQ(fading, 60);
+  EXPECT_EQ(Scenario().previewCharacter->colour[3], 0.0f);
   EXPECT_EQ(Screen().iconShown, 0);
   Click(kCloseX, kCloseY);
   EXPECT_EQ(Screen().exitCounter, 1);

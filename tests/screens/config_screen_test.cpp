@@ -142,6 +142,14 @@ TEST_F(ConfigScreenTest, DraggedKnobTakesTheLevelUnderThePointer) {
     EXPECT_EQ(screen.dragSlider, 0);
   }
   EXPECT_FLOAT_EQ(screen.volumeKnobs[0].position[0], 193.0f);
+  // Swept along the slider, the knob stands over each level's mark in turn.
+  std::vector<float> knobXs;
+  for (int x = 182; x <= 299; ++x) {
+    step(x, 170, true);
+    const float knobX = screen.volumeKnobs[0].position[0];
+    if (knobXs.empty() || knobXs.back() != knobX) knobXs.push_back(knobX);
+  }
+  EXPECT_EQ(knobXs, (std::vector<float>{186, 193, 201, 209, 217, 224, 231, 239, 247, 255, 263}));
   step(299, 170, false);  // the release frame still moves the knob
   EXPECT_EQ(seLevel, 10);
   EXPECT_EQ(screen.dragSlider, -1);
@@ -234,7 +242,17 @@ TEST_F(ConfigScreenTest, HoveredOptionShowsItsCaptionsWithoutChangingTheSettings
     EXPECT_EQ(std::abs(Screen().previewOption), 4);
     EXPECT_EQ(Scenario().optionCaptions[0].letterCount, LettersOfString(82));
     EXPECT_FLOAT_EQ(Screen().optionRows[1].vTop, AtlasV(864.0f));  // cell 2 lit again
+    EXPECT_FLOAT_EQ(Screen().modeRows[1].uLeft, AtlasV(184.0f));    // click mode's row
+    EXPECT_FLOAT_EQ(Screen().modeRows[0].uLeft, 0.0f);
   }
+
+  // A mode row held down keeps showing its own option.
+  Frame(150, 130);
+  Frame(150, 130, true);
+  Frame(150, 130, true);
+  EXPECT_EQ(std::abs(Screen().previewOption), 3);
+  EXPECT_FLOAT_EQ(Screen().optionRows[1].vTop, AtlasV(888.0f));
+  Frame(700, 560);
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

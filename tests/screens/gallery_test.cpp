@@ -129,12 +129,39 @@ TEST_F(GalleryTest, PreviousAndNextSearchTheUnlockedPicturesRoundTheEnds) {
 }
 
 TEST_F(GalleryTest, ArrowsKeepTheRowWithin0To10) {
+  Unlock({1, 6}, true);
   EnterGallery();
   ClickAt(kUp);  // not shown at row 0
   EXPECT_EQ(gallery().scrollRow, 0);
+  EXPECT_EQ(gallery().newBadges[1].colour[3], 1.0f);
+  EXPECT_EQ(gallery().newBadges[2].colour[3], 0.0f);
+  // The badges follow the pictures the rows show.
+  ClickAt(kDown);
+  Frame();
+  EXPECT_EQ(gallery().newBadges[1].colour[3], 0.0f);  // picture 5
+  EXPECT_EQ(gallery().newBadges[2].colour[3], 1.0f);  // picture 6
+  ClickAt(kUp);
+  // Each unlocked cell shows its picture's place in its thumbnail atlas:
+  // 1024 pixels square for pictures 0 to 47, 512 for the others.
+  struct Thumbnail {
+    int row, cell;
+    float x, y;
+    std::uint8_t atlas;
+  };
+  const Thumbnail thumbnails[] = {{5, 0, 320, 480, 1}, {10, 7, 800, 840, 1}, {10, 8, 0, 0, 2}, {10, 11, 0, 360, 2}};
+  for (const Thumbnail& t : thumbnails) Unlock({4 * t.row + t.cell});
   for (int row = 1; row <= 10; ++row) {
     ClickAt(kDown);
     EXPECT_EQ(gallery().scrollRow, row);
+    for (const Thumbnail& t : thumbnails) {
+      if (t.row != row) continue;
+      SCOPED_TRACE(4 * t.row + t.cell);
+      const float size = t.atlas == 1 ? 1024.0f : 512.0f;
+      EXPECT_EQ(galleryEntries[4 * t.row + t.cell].atlas, t.atlas);
+      EXPECT_FLOAT_EQ(gallery().thumbnails[t.cell].uLeft * size, t.x);
+      EXPECT_FLOAT_EQ(gallery().thumbnails[t.cell].vTop * size, t.y);
+      EXPECT_FLOAT_EQ(gallery().thumbnails[t.cell].uRight * size, t.x + 160);
+    }
   }
   ClickAt(kDown);  // not shown at row 10
   EXPECT_EQ(gallery().scrollRow, 10);
@@ -176,6 +203,26 @@ TEST_F(GalleryTest, EscapeHidesTheInterfaceAndNoButtonReactsWhileHiddenOrDuringV
   Unlock({0});
   EnterGallery();
   OpenCell(0);
+  // Right of the next button the close picture's far end takes no press.
+  Click(790, kClose[1]);
+  EXPECT_EQ(gallery().state, GalleryScreen::kViewing);
+  // A press on a button that the interface hides is dropped: its release,
+  // and the interface shown again, act on nothing.
+  for (const std::int32_t* button : {kClose, kNext, kVoice}) {
+    Hover(button[0], button[1]);
+    Press(button[0], button[1]);
+    TapKey(DIK_ESCAPE);
+    EXPECT_EQ(gallery().uiHidden, 1);
+    Release(button[0], button[1]);
+    Frame();  // a key down right after its release is held, not pressed
+    TapKey(DIK_ESCAPE);
+    Frame();
+    EXPECT_EQ(gallery().uiHidden, 0);
+    EXPECT_EQ(gallery().state, GalleryScreen::kViewing);
+    EXPECT_EQ(gallery().voicePlaying, 0);
+  }
+  Hover(400, 300);
+
   TapKey(DIK_ESCAPE);
   EXPECT_EQ(gallery().uiHidden, 1);
   ClickAt(kClose);
@@ -229,6 +276,38 @@ TEST_F(GalleryTest, VoiceClipsPlayThirtyFramesApart) {
   EXPECT_EQ(galleryVoiceRequest, -1);
   ClickAt(kClose);
   EXPECT_EQ(gallery().state, GalleryScreen::kFadingOut);
+  // The picture fades out, still seen half-way through.
+  Frames(29);
+  EXPECT_NE(DrawScreen()[300 * 800 + 400], 0xFF000000u);
+}
+
+// A picture larger than the screen shows its own pixels one to one, at the
+// place that leaves the part it is shown for on the screen.
+TEST_F(GalleryTest, LargePicturesShowTheirPixelsOneToOneAtTheirPlaces) {
+  struct Row {
+    int picture;
+    float x, y, width, height;
+  };
+  const Row rows[] = {{7, -224, 0, 1024, 600},  {8, -334, 0, 1134, 600},  {40, 0, -145, 800, 1024},
+                      {48, -334, 0, 1135, 600}, {49, 0, 0, 1171, 600}, {50, 0, 0, 800, 600}};
+  Unlock({0});
+  for (const Row& r : rows) Unlock({r.picture});
+  EnterGallery();
+  OpenCell(0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.picture);
+    ClickAt(kNext);
+    UntilViewing();
+    ASSERT_EQ(gallery().item, r.picture);
+    const Sprite& picture = *gallery().viewerPicture;
+    ASSERT_NE(picture.holder->texture, nullptr);
+    EXPECT_EQ(picture.position[0], r.x);
+    EXPECT_EQ(picture.position[1], r.y);
+    EXPECT_EQ(picture.size[0], r.width);
+    EXPECT_EQ(picture.size[1], r.height);
+    EXPECT_FLOAT_EQ((picture.uRight - picture.uLeft) * static_cast<float>(picture.holder->texture->Width()), r.width);
+    EXPECT_FLOAT_EQ((picture.vBottom - picture.vTop) * static_cast<float>(picture.holder->texture->Height()), r.height);
+  }
 }
 
 // Every opening frees the picture shown before: its texture is released.

@@ -54,6 +54,9 @@ TEST_F(MusicRoomTest, TitlesAreLaidOutGreyFromTheScript) {
 
 TEST_F(MusicRoomTest, SelectedTitleStaysWhiteWhileAnotherIsHovered) {
   StartTrack(3);
+  // A title takes the pointer over its whole row, down to its last pixels.
+  Hover(TrackX(5), TrackY(5) + 12);
+  EXPECT_EQ(room().hoverTrack, 5);
   Hover(TrackX(5), TrackY(5));
   EXPECT_EQ(room().hoverTrack, 5);
   EXPECT_TRUE(TitleWhite(3));
@@ -100,6 +103,7 @@ TEST_F(MusicRoomTest, ReleaseOnTheSelectedTrackDoesNothing) {
 TEST_F(MusicRoomTest, TrackThatPlaysOnceEndsAndThePlayButtonRestartsIt) {
   StartTrack(0);
   EXPECT_EQ(MusicDriver().GetLoopMode(), 0);
+  EXPECT_EQ(GetMenuSound().bgmVolume[GetMenuSound().currentBgm], 100);  // the song's own volume
   EXPECT_TRUE(PlayButtonShowsPlaying());
   ASSERT_TRUE(PumpUntil([] { return !MusicDriver().HasDecodeThread(); }));
   Hover(kNowhere[0], kNowhere[1]);
@@ -115,6 +119,15 @@ TEST_F(MusicRoomTest, TrackThatPlaysOnceEndsAndThePlayButtonRestartsIt) {
   EXPECT_TRUE(PlayButtonShowsPlaying());
   EXPECT_EQ(IconCell(0), 0);
 
+  // A press taken off the button before its release changes nothing.
+  Hover(kPlay[0], kPlay[1]);
+  Press(kPlay[0], kPlay[1]);
+  EXPECT_FALSE(PlayButtonShowsPlaying());
+  Release(kNowhere[0], kNowhere[1]);
+  EXPECT_EQ(room().playing, 1);
+  EXPECT_TRUE(PlayButtonShowsPlaying());
+  EXPECT_EQ(IconCell(0), 0);
+
   // And stops it.
   ClickAt(kPlay);
   EXPECT_EQ(room().playing, 0);
@@ -122,11 +135,23 @@ TEST_F(MusicRoomTest, TrackThatPlaysOnceEndsAndThePlayButtonRestartsIt) {
   EXPECT_FALSE(PlayButtonShowsPlaying());
 }
 
+// A looping track loops from its music's table point and starts at its full
+// volume, with no fade-in to hear.
 TEST_F(MusicRoomTest, LoopingTrackLoopsFromItsTablePoint) {
-  StartTrack(13);  // music 12
-  EXPECT_EQ(MusicDriver().GetLoopMode(), 1);
-  EXPECT_EQ(MusicDriver().LoopStart(), BgmLoopTable[12]);
-  EXPECT_EQ(GetMenuSound().bgmVolume[GetMenuSound().currentBgm], 80);
+  struct Row {
+    int track;
+    int music;
+  };
+  for (const Row row : {Row{13, 12}, Row{7, 10}}) {
+    SCOPED_TRACE(row.track);
+    StartTrack(row.track);
+    EXPECT_EQ(MusicDriver().GetLoopMode(), 1);
+    EXPECT_EQ(MusicDriver().LoopStart(), BgmLoopTable[row.music]);
+    EXPECT_EQ(GetMenuSound().bgmVolume[GetMenuSound().currentBgm], 80);
+    // The first sound of the track is at its full volume (no fade-in).
+    ASSERT_TRUE(PumpUntil([&] { return MusicDriver().GetVolume() > 0.0f; }));
+    EXPECT_FLOAT_EQ(MusicDriver().GetVolume(), 0.8f);
+  }
 }
 
 TEST_F(MusicRoomTest, BackButtonRequestsOneHoverSoundUntilThePointerLeavesIt) {
@@ -161,6 +186,11 @@ TEST_F(MusicRoomTest, LeavingStopsTheMusicAfterTheFade) {
   Frame();
   EXPECT_EQ(manager->musicRoom, nullptr);
   EXPECT_EQ(manager->scenario->trackTitles, nullptr);
+  // The title's own music: music 10 looping from its point, at volume 60.
+  ASSERT_TRUE(FramesUntil([] { return MusicDriver().HasDecodeThread(); }));
+  EXPECT_EQ(MusicDriver().GetLoopMode(), 1);
+  EXPECT_EQ(MusicDriver().LoopStart(), BgmLoopTable[10]);
+  EXPECT_EQ(GetMenuSound().bgmVolume[GetMenuSound().currentBgm], 60);
 }
 
 TEST_F(MusicRoomTest, PlayingRoomMatchesItsImage) {
