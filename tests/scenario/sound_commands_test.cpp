@@ -278,6 +278,36 @@ TEST_F(SoundCommands, CrossfadeAndStop) {
 // While `bgm` waits for its entry, its volume, fade and mode are unread: a
 // save records the command's start. A stage reset meanwhile returns the
 // request, which is released once the loader is done with it.
+// The history view, opened from a read page's side button, holds the game's
+// music while it is read.
+TEST_F(SoundCommands, TheHistoryViewHoldsTheMusic) {
+  ScriptBuilder b;
+  b.Begin(1).Cmd(49, {I16(3), I16(75), I16(0), Bytes{0}}).Cmd(3, {U16(2), Bytes(8, 0)});
+  b.Text({0x29, 0x2B}).Yield().Ret();
+  Load(b.Build());
+  const std::int32_t mode = textOptionA;
+  textOptionA = 0;  // click mode: the read page waits
+  StartChapter(1);
+  GameSound& sound = GetGameSound();
+  const VorbisDriver& music = sound.bgmDrivers[sound.currentBgm];
+  const auto deadline = std::chrono::steady_clock::now() + test_support::kThreadWaitLimit;
+  while ((scene->messageText->page->pageDone != 1 || music.State() != DriverPlaying) &&
+         std::chrono::steady_clock::now() < deadline) {
+    RunFrame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(scene->messageText->page->pageDone, 1);
+  ASSERT_EQ(music.State(), DriverPlaying);
+  const Square2D& top = scene->messageWindow->buttonStrip->buttons[0];
+  backend.SetPointer(static_cast<std::int32_t>(top.position[0]) + 4, static_cast<std::int32_t>(top.position[1]) + 4);
+  backend.SetButtons(true, false);
+  RunFrames(2);  // pressed, then fired
+  backend.SetButtons(false, false);
+  textOptionA = mode;
+  ASSERT_EQ(scene->historyOpen, 1);
+  EXPECT_EQ(music.State(), DriverPaused);
+}
+
 TEST_F(SoundCommands, PendingMusicSavesItsStartAndIsReleasedByAReset) {
   ScriptBuilder b;
   b.Begin(1).Nop();
