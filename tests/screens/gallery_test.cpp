@@ -255,11 +255,13 @@ TEST_F(GalleryTest, VoiceClipsPlayThirtyFramesApart) {
   OpenCell(0);
   ClickAt(kVoice);
   const VorbisDriver& voice = *GetMenuSound().voiceDriver;
+  // A clip has ended once its thread has closed the driver.
+  auto closed = [&] { return !voice.HasDecodeThread() && voice.State() == DriverClosed; };
   ASSERT_TRUE(FramesUntil([&] { return gallery().voiceIndex == 1; }, 5));
   for (int clip = 1; clip < 3; ++clip) {
     SCOPED_TRACE(clip);
     EXPECT_TRUE(voice.HasDecodeThread());
-    ASSERT_TRUE(PumpUntil([&] { return !voice.HasDecodeThread(); }));
+    ASSERT_TRUE(PumpUntil(closed));
     int frames = 0;
     while (gallery().voiceIndex == clip && frames < 200) {
       Frame();
@@ -269,7 +271,7 @@ TEST_F(GalleryTest, VoiceClipsPlayThirtyFramesApart) {
     // entry, then the frame that finds it loaded and plays it.
     EXPECT_EQ(frames, 31);
   }
-  ASSERT_TRUE(PumpUntil([&] { return !voice.HasDecodeThread(); }));
+  ASSERT_TRUE(PumpUntil(closed));
   Frame();
   EXPECT_EQ(gallery().voicePlaying, 0);
   EXPECT_EQ(gallery().iconShown, 0);
